@@ -1,0 +1,89 @@
+#pragma once
+
+// The program's one text device. It treats the console as a grid of character cells: it works
+// only inside the window rectangle captured at open, writes every byte into its cell by
+// position, wraps and scrolls by itself inside that rectangle, and moves the console's cursor
+// itself. The final line of input is read through its own line editor, which overtypes and
+// never inserts.
+//
+// The device examines no result of a console operation and never stops the run.
+
+#include <cstdint>
+#include <span>
+
+#include "output/console_host.h"
+#include "output/text_stream.h"
+
+class ConsoleDevice : public TextSink, public LineSource {
+ public:
+  static constexpr int kLineBufferSize = 256;
+  static constexpr int kMaxLineBytes = kLineBufferSize - 2;  // room for the CR LF behind it
+
+  explicit ConsoleDevice(ConsoleHost& host) : host_(host) {}
+  ConsoleDevice(const ConsoleDevice&) = delete;
+  ConsoleDevice& operator=(const ConsoleDevice&) = delete;
+
+  // Captures the console's code page, colours and window, binds the standard streams to the
+  // device, switches processed input off and installs the control handler.
+  void open(TextOutput& standardOutput, TextInput& standardInput);
+  // Blanks the window and puts the cursor into its top left cell.
+  void clearWindow();
+  // Puts `count` bytes on screen from the console's cursor on, in the ANSI code page.
+  void writeText(const char* bytes, int count);
+  // Edits one line of keyboard input; it is left in the line buffer, ending in CR LF.
+  std::span<const uint8_t> readLine() override;
+  // Hands pending output to writeText and restores the output code page saved at open.
+  void close();
+
+  // Places one byte at `cursor`, then wraps and scrolls.
+  void putChar(uint8_t byte);
+  // Moves the window's rows up by one within its columns; the bottom row becomes blank.
+  void scrollWindowUp();
+
+  // TextSink: the standard output stream's staging buffer arrives here.
+  bool write(const char* bytes, int count) override;
+
+  struct Window {
+    uint32_t left = 0, top = 0, right = 0, bottom = 0;  // inclusive
+  };
+  struct Cursor {
+    uint32_t column = 0, row = 0;
+  };
+
+  Window window;                     // the visible window at open; never changes afterwards
+  Cursor cursor;                     // where the next byte goes, during writeText / readLine
+  uint8_t TextAttribute = 0;         // the attribute of every cell the device writes
+  uint16_t savedOutputCodePage = 0;  // the output code page found at open
+
+  uint8_t lineBuffer[kLineBufferSize] = {};  // the line being edited
+  int32_t lineCursor = 0;                    // where the next typed byte goes
+  int32_t lineLength = 0;                    // bytes in the line
+
+ private:
+  // What one key event means to the line editor: a byte 1 to 255, one of the cursor keys
+  // (numbered from 1000 so that they never collide with a byte), or nothing.
+  enum EditorKey : int {
+    kNoKey = 0,
+    kHomeKey = 1000,
+    kLeftKey,
+    kRightKey,
+    kEndKey,
+  };
+
+  void loadCursor();
+  void storeCursor();
+
+  int nextKey();
+  int editorKeyOf(const KeyEvent& key);
+  bool actOn(int key);  // true when the key finished the line
+  void finishLine();
+  void erase();
+  void eraseWholeLine();
+  void echoForward();
+  void echoBack();
+  void typeByte(uint8_t byte);
+
+  ConsoleHost& host_;
+  TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close
+  uint8_t altCode_ = 0;  // the byte being composed with Alt and the keypad digits
+};

@@ -1,0 +1,147 @@
+#pragma once
+
+// What the console device needs of a platform: a screen buffer of character cells addressed by
+// column and row, a cursor, code pages, an input mode and a queue of key events. Each operation
+// has the meaning of its Windows console counterpart (named beside it); the Win32 host maps
+// them one to one, the terminal host and the in-memory test host reproduce their effects.
+//
+// The device examines no result: an operation that fails simply has no effect, and a query that
+// fails leaves the record it was given as it was (the device zeroes it beforehand).
+
+#include <cstdint>
+
+// A cell's position in screen-buffer coordinates, counted from 0 (COORD).
+struct CellPosition {
+  int16_t column = 0;
+  int16_t row = 0;
+};
+
+// An inclusive rectangle of cells (SMALL_RECT).
+struct CellRectangle {
+  int16_t left = 0;
+  int16_t top = 0;
+  int16_t right = 0;
+  int16_t bottom = 0;
+};
+
+// The output screen buffer's state (CONSOLE_SCREEN_BUFFER_INFO, the fields the device reads).
+struct ScreenBufferInfo {
+  CellRectangle window;  // the visible window rectangle (srWindow)
+  uint16_t attributes = 0;  // colours of newly written text (wAttributes)
+  CellPosition cursor;  // the cursor's cell (dwCursorPosition)
+};
+
+// Modifier state of a key event; the values are those of the Windows console.
+namespace ControlKey {
+constexpr uint32_t kRightAlt = 0x0001;
+constexpr uint32_t kLeftAlt = 0x0002;
+constexpr uint32_t kRightCtrl = 0x0004;
+constexpr uint32_t kLeftCtrl = 0x0008;
+constexpr uint32_t kShift = 0x0010;
+constexpr uint32_t kNumLock = 0x0020;
+constexpr uint32_t kScrollLock = 0x0040;
+constexpr uint32_t kCapsLock = 0x0080;
+constexpr uint32_t kEnhancedKey = 0x0100;
+}  // namespace ControlKey
+
+// Virtual-key codes the device and the hosts speak of; the values are the Windows ones.
+namespace VirtualKey {
+constexpr uint16_t kBack = 0x08;
+constexpr uint16_t kTab = 0x09;
+constexpr uint16_t kClear = 0x0C;
+constexpr uint16_t kReturn = 0x0D;
+constexpr uint16_t kShift = 0x10;
+constexpr uint16_t kControl = 0x11;
+constexpr uint16_t kMenu = 0x12;  // either Alt key
+constexpr uint16_t kPause = 0x13;
+constexpr uint16_t kCapital = 0x14;  // Caps Lock
+constexpr uint16_t kEscape = 0x1B;
+constexpr uint16_t kSpace = 0x20;
+constexpr uint16_t kPrior = 0x21;  // Page Up
+constexpr uint16_t kNext = 0x22;  // Page Down
+constexpr uint16_t kEnd = 0x23;
+constexpr uint16_t kHome = 0x24;
+constexpr uint16_t kLeft = 0x25;
+constexpr uint16_t kUp = 0x26;
+constexpr uint16_t kRight = 0x27;
+constexpr uint16_t kDown = 0x28;
+constexpr uint16_t kInsert = 0x2D;
+constexpr uint16_t kDelete = 0x2E;
+constexpr uint16_t kNumpad0 = 0x60;  // kNumpad0 + d for keypad digit d with Num Lock on
+constexpr uint16_t kMultiply = 0x6A;
+constexpr uint16_t kAdd = 0x6B;
+constexpr uint16_t kSubtract = 0x6D;
+constexpr uint16_t kDecimal = 0x6E;
+constexpr uint16_t kDivide = 0x6F;  // keypad /
+constexpr uint16_t kF1 = 0x70;  // kF1 + n - 1 for Fn, up to F24
+constexpr uint16_t kNumLock = 0x90;
+constexpr uint16_t kScroll = 0x91;
+}  // namespace VirtualKey
+
+// One key press or release (KEY_EVENT_RECORD).
+struct KeyEvent {
+  bool keyDown = false;
+  uint16_t repeatCount = 1;
+  uint16_t virtualKeyCode = 0;
+  uint16_t virtualScanCode = 0;
+  uint8_t character = 0;  // the byte the key gives in the ANSI code page; 0 for none
+  uint32_t controlKeyState = 0;  // ControlKey flags
+};
+
+// One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key.
+struct InputEvent {
+  enum class Type { Key, Other };
+  Type type = Type::Other;
+  KeyEvent key;
+};
+
+// A console control handler (PHANDLER_ROUTINE): returns true when it handled the event, false to
+// let the platform's default action take place.
+using ConsoleControlHandler = bool (*)(uint32_t controlType);
+
+// The input-mode bit that makes Ctrl+C an interrupt (ENABLE_PROCESSED_INPUT).
+constexpr uint32_t kProcessedInput = 0x0001;
+
+class ConsoleHost {
+ public:
+  virtual ~ConsoleHost() = default;
+
+  // GetConsoleScreenBufferInfo: fills `info` from the output screen buffer; on failure it is
+  // left as it was.
+  virtual void getScreenBufferInfo(ScreenBufferInfo& info) = 0;
+  // FillConsoleOutputAttribute / FillConsoleOutputCharacterA: `length` cells from `start` on.
+  virtual void fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) = 0;
+  virtual void fillCharacter(uint8_t character, uint32_t length, CellPosition start) = 0;
+  // WriteConsoleOutputCharacterA / WriteConsoleOutputAttribute of a single cell: no cursor
+  // movement, no interpretation of control bytes. The byte is read in the output code page.
+  virtual void writeCharacter(uint8_t character, CellPosition cell) = 0;
+  virtual void writeAttribute(uint16_t attribute, CellPosition cell) = 0;
+  // ScrollConsoleScreenBufferA: moves `scroll` so that its top left lands on `destination`;
+  // only cells inside `clip` change; vacated cells of `scroll` inside `clip` get `fill`.
+  virtual void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                               CellPosition destination, uint8_t fillCharacter,
+                               uint16_t fillAttribute) = 0;
+  // SetConsoleCursorPosition.
+  virtual void setCursorPosition(CellPosition cell) = 0;
+
+  // GetConsoleOutputCP / SetConsoleOutputCP / GetACP.
+  virtual uint32_t outputCodePage() = 0;
+  virtual void setOutputCodePage(uint32_t codePage) = 0;
+  virtual uint32_t ansiCodePage() = 0;
+
+  // GetConsoleMode / SetConsoleMode of the standard input console; 0 when it cannot be read.
+  virtual uint32_t inputMode() = 0;
+  virtual void setInputMode(uint32_t mode) = 0;
+
+  // GetNumberOfConsoleInputEvents / ReadConsoleInputA (one event, the oldest). readInputEvent
+  // returns false when nothing could be taken.
+  virtual uint32_t pendingInputEvents() = 0;
+  virtual bool readInputEvent(InputEvent& event) = 0;
+
+  // SetConsoleCtrlHandler(handler, TRUE).
+  virtual void addControlHandler(ConsoleControlHandler handler) = 0;
+
+  // Sleep(1): pause the thread for about 1 ms (a host may end the pause early when input
+  // arrives).
+  virtual void pause() = 0;
+};

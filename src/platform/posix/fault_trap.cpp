@@ -1,0 +1,123 @@
+// The trap for floating-point faults on Unix: SIGFPE.
+//
+// The handler runs on the faulting thread. It records the failure, walks the chain of frame
+// pointers from the faulting frame outward, resets the floating-point state that the kernel
+// will restore on return, and makes the thread resume in the landing routine instead of the
+// faulting instruction. The landing then runs as ordinary code (not in signal context) and
+// shuts the program down; nothing is unwound.
+//
+// Everything the handler does is async-signal-safe: loads and stores of plain memory.
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <ucontext.h>
+
+#include <cstdint>
+
+#include "platform/process.h"
+#include "platform/x87_environment.h"
+
+namespace {
+
+FailureRecord* failureRecord = nullptr;
+void (*landingRoutine)() = nullptr;
+uintptr_t entryFrame = 0;  // the frame of the program's entry: the walk ends there
+uintptr_t stackEnd = 0;    // one past the highest address of the thread's stack
+
+uint16_t failureNumber(int code) {
+  switch (code) {
+    case FPE_FLTDIV:
+    case FPE_INTDIV: return kDivisionByZero;
+    case FPE_FLTOVF: return kOverflow;
+    default: return kInvalidOperation;
+  }
+}
+
+// Follows saved frame pointers: [frame] holds the caller's frame, [frame + 8] the return
+// address. A frame must lie on the stack, above the one before it; the walk ends at the
+// entry's frame, and after the record is full.
+void walkCallChain(uintptr_t frame, uintptr_t stackPointer, FailureRecord& record) {
+  uintptr_t lowest = stackPointer;
+  while (record.callerCount < FailureRecord::kMaxCallers) {
+    if (frame < lowest || frame % alignof(uintptr_t) != 0 || frame + 16 > stackEnd) return;
+    const auto* slots = reinterpret_cast<const uintptr_t*>(frame);
+    record.callers[record.callerCount++] = slots[1];
+    const uintptr_t caller = slots[0];
+    if (caller >= entryFrame) return;
+    lowest = frame + 16;
+    frame = caller;
+  }
+}
+
+void onFloatingPointFault(int, siginfo_t* info, void* context) {
+  auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
+  if (failureRecord == nullptr || failureRecord->number != 0) {
+    // A fault after the first one (in the shut-down itself): the default action ends the
+    // process when the instruction faults again.
+    signal(SIGFPE, SIG_DFL);
+    return;
+  }
+  const auto instruction = static_cast<uintptr_t>(machine->gregs[REG_RIP]);
+  const auto stackPointer = static_cast<uintptr_t>(machine->gregs[REG_RSP]);
+
+  FailureRecord& record = *failureRecord;
+  record.number = failureNumber(info->si_code);
+  record.address = instruction;
+  walkCallChain(static_cast<uintptr_t>(machine->gregs[REG_RBP]), stackPointer, record);
+
+  // The state the kernel restores: empty register stack, no pending exception, our control
+  // words. This is the reset of the unit; it takes effect when the handler returns.
+  if (machine->fpregs != nullptr) {
+    machine->fpregs->cwd = X87::kControlWord;
+    machine->fpregs->swd = 0;
+    machine->fpregs->ftw = 0;  // abridged tag word: every register empty
+    machine->fpregs->mxcsr = X87::kMxcsr;
+  }
+
+  // Resume in the landing as if it had just been called: below the faulting code's red zone,
+  // with the stack aligned as at a function's entry.
+  constexpr uintptr_t kRedZone = 128;
+  const uintptr_t landingStack = ((stackPointer - kRedZone - 64) & ~uintptr_t{15}) - 8;
+  machine->gregs[REG_RSP] = static_cast<greg_t>(landingStack);
+  machine->gregs[REG_RIP] = reinterpret_cast<greg_t>(landingRoutine);
+}
+
+uintptr_t threadStackEnd() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
+  void* base = nullptr;
+  size_t size = 0;
+  pthread_attr_getstack(&attributes, &base, &size);
+  pthread_attr_destroy(&attributes);
+  return reinterpret_cast<uintptr_t>(base) + size;
+}
+
+// An address as an offset from the base of the module (executable or library) holding it.
+uintptr_t moduleOffset(uintptr_t address) {
+  Dl_info module;
+  if (dladdr(reinterpret_cast<void*>(address), &module) == 0 || module.dli_fbase == nullptr) {
+    return address;
+  }
+  return address - reinterpret_cast<uintptr_t>(module.dli_fbase);
+}
+
+}  // namespace
+
+void Platform::armFaultTrap(FailureRecord& record, void (*landing)(), const void* frame) {
+  failureRecord = &record;
+  landingRoutine = landing;
+  entryFrame = reinterpret_cast<uintptr_t>(frame);
+  stackEnd = threadStackEnd();
+
+  struct sigaction action = {};
+  action.sa_sigaction = onFloatingPointFault;
+  action.sa_flags = SA_SIGINFO;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+}
+
+void Platform::resolveCodeAddresses(FailureRecord& record) {
+  record.address = moduleOffset(record.address);
+  for (int i = 0; i < record.callerCount; ++i) record.callers[i] = moduleOffset(record.callers[i]);
+}

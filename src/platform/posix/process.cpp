@@ -1,0 +1,50 @@
+// Process services of a Unix system: the terminal as the console, file descriptor 2 as the
+// standard error handle, _exit as the end of the process.
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/terminal/terminal_host.h"
+#include "platform/process.h"
+#include "platform/x87_environment.h"
+
+namespace {
+
+// Standard error without a buffer of its own: the stream above it already collects a line.
+class StandardErrorHandle final : public TextSink {
+ public:
+  bool write(const char* bytes, int count) override {
+    while (count > 0) {
+      const ssize_t written = ::write(STDERR_FILENO, bytes, static_cast<size_t>(count));
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) return false;
+      bytes += written;
+      count -= static_cast<int>(written);
+    }
+    return true;
+  }
+};
+
+TerminalHost* terminalHost = nullptr;
+
+}  // namespace
+
+void Platform::resetFloatingPointUnit() { X87::resetEnvironment(); }
+
+ConsoleHost& Platform::consoleHost() {
+  static TerminalHost host;
+  terminalHost = &host;
+  return host;
+}
+
+void Platform::closeConsoleHost() {
+  if (terminalHost != nullptr) terminalHost->close();
+}
+
+TextSink& Platform::standardError() {
+  static StandardErrorHandle handle;
+  return handle;
+}
+
+void Platform::exitProcess(int status) { _exit(status); }

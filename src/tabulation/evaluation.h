@@ -1,0 +1,58 @@
+#pragma once
+
+// u = e^z · sin(y + x + z) − x / √(z · y), in extended precision (64-bit significand), in a fixed
+// order of operations; only the final store rounds to double. The order decides the last bits:
+// rounding y + x to double before the sine would change the first row's u.
+//
+// x87 exceptions are raised by the x87 instruction that follows the faulting one. Every step is
+// therefore followed by an fwait, so that a trapped fault is signalled inside the step that
+// caused it, and the next step cannot be moved above it. The function is always inlined: a
+// fault here is a fault in its caller's own frame.
+
+#include <cmath>
+#include <cstdint>
+
+#if !defined(__x86_64__)
+#error "The evaluation needs x87 extended arithmetic (x86-64)."
+#endif
+
+namespace Evaluation {
+
+// Waits for the x87 unit to signal what the step that produced `value` raised.
+[[gnu::always_inline]] inline void settle(long double& value) { asm volatile("fwait" : "+t"(value)); }
+
+// The square root as the fsqrt instruction, at every optimisation level: the library's sqrtl
+// may check its operand and quietly return a NaN where the instruction traps.
+[[gnu::always_inline]] inline long double squareRoot(long double value) {
+  asm("fsqrt" : "+t"(value));
+  return value;
+}
+
+// Waits after a store of an extended result into a double: an overflow of the store is
+// signalled here, at the store, and not at some later x87 instruction.
+[[gnu::always_inline]] inline void settleStore(const double& stored) {
+  asm volatile("fwait" : : "m"(stored) : "memory");
+}
+
+[[gnu::always_inline]] inline long double u(double x, double y, int16_t z) {
+  const long double zz = z;  // exact
+  long double c = expl(zz);  // e^z
+  settle(c);
+  long double t = static_cast<long double>(y) + x;  // y + x, not rounded to double
+  settle(t);
+  t = t + zz;
+  settle(t);
+  long double s = sinl(t);
+  settle(s);
+  long double p = c * s;
+  settle(p);
+  long double q = squareRoot(zz * y);
+  settle(q);
+  long double r = x / q;
+  settle(r);
+  long double difference = p - r;
+  settle(difference);
+  return difference;  // the caller stores it into a double, then settleStore()s
+}
+
+}  // namespace Evaluation

@@ -1,0 +1,6 @@
+#include "tabulation/standard_io.h"
+
+TextInput standardInput;
+TextOutput standardOutput;
+TextOutput standardError;
+ConsoleDevice* Console = nullptr;

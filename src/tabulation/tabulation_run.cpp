@@ -1,0 +1,106 @@
+#include "tabulation/tabulation_run.h"
+
+#include <cstdint>
+
+#include "output/value_formatter.h"
+#include "tabulation/evaluation.h"
+#include "tabulation/standard_io.h"
+#include "tabulation/windows1251.h"
+
+// Test builds of the program may give z another value to provoke a fault.
+#ifndef TABULATE_GIVEN_Z
+#define TABULATE_GIVEN_Z 1
+#endif
+
+// Given data. They live in memory like any variable, so that nothing of the arithmetic is
+// worked out while the program is built.
+double y = 2.8;
+int16_t z = TABULATE_GIVEN_Z;
+
+// Named constants, printed in the precision class of their type.
+constexpr long double x1 = 5.1L;  // Extended
+constexpr float xk = 10.5f;       // Single
+constexpr float h = 2.5f;         // Single
+
+// Working variables.
+double x = 0;
+double u = 0;
+double Umin = 0;
+
+namespace {
+
+static_assert(static_cast<double>(x1) == 5.1, "x starts at the double nearest to 5.1");
+
+constexpr auto kGiven = windows1251(u8"Дано : y = ");
+constexpr auto kGivenZ = windows1251(u8" , z = ");
+constexpr auto kGivenX1 = windows1251(u8" , x1 = ");
+constexpr auto kGivenXk = windows1251(u8" , xk = ");
+constexpr auto kGivenH = windows1251(u8" , h = ");
+constexpr auto kHead = windows1251(u8"\nЦикл: x      u        Umin");
+constexpr auto kRowLead = windows1251(u8"  ");
+constexpr auto kAfterX = windows1251(u8"     ");
+constexpr auto kAfterU = windows1251(u8"      ");
+constexpr auto kAnswer = windows1251(u8"\nОтвет: Мини-значение функции Umin = ");
+constexpr auto kPrompt = windows1251(u8"\nЖми клавишу \"Enter\" закрыть окно программы.");
+
+static_assert(kGiven.length == 11 && kGivenZ.length == 7 && kGivenX1.length == 8 &&
+              kGivenXk.length == 8 && kGivenH.length == 7);
+static_assert(kHead.length == 27 && kRowLead.length == 2 && kAfterX.length == 5 &&
+              kAfterU.length == 6 && kAnswer.length == 37 && kPrompt.length == 44);
+
+constexpr double kUminSentinel = 1.0e30;
+
+void put(std::string_view text) { standardOutput.put(text); }
+void put(long double value, RealKind kind, int decimals) {
+  standardOutput.put(ValueFormatter::formatFixed(value, kind, decimals, 0));
+}
+
+}  // namespace
+
+void TabulationRun() {
+  Console->clearWindow();
+
+  put(kGiven.view());
+  put(y, RealKind::Double, 1);
+  put(kGivenZ.view());
+  standardOutput.put(ValueFormatter::formatInteger(z, 0));
+  put(kGivenX1.view());
+  put(x1, RealKind::Extended, 1);
+  put(kGivenXk.view());
+  put(xk, RealKind::Single, 1);
+  put(kGivenH.view());
+  put(h, RealKind::Single, 1);
+  standardOutput.endWriteLine();
+
+  x = static_cast<double>(x1);
+  Umin = kUminSentinel;
+
+  put(kHead.view());
+  standardOutput.endWriteLine();
+
+  // An unordered comparison (a NaN) ends the loop; the quiet comparisons raise nothing.
+  while (__builtin_islessequal(x, static_cast<double>(xk))) {
+    u = static_cast<double>(Evaluation::u(x, y, z));
+    Evaluation::settleStore(u);
+    if (__builtin_isless(u, Umin)) Umin = u;
+
+    put(kRowLead.view());
+    put(x, RealKind::Double, 1);
+    put(kAfterX.view());
+    put(u, RealKind::Double, 3);
+    put(kAfterU.view());
+    put(Umin, RealKind::Double, 3);
+    standardOutput.endWriteLine();
+
+    x = x + static_cast<double>(h);
+  }
+
+  put(kAnswer.view());
+  put(Umin, RealKind::Double, 3);
+  standardOutput.endWriteLine();
+
+  put(kPrompt.view());
+  standardOutput.endWrite();
+
+  standardInput.readLine();
+}
