@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "memory_console_host.h"
+#include "output/console_device.h"
+#include "tabulation/standard_io.h"
+#include "tabulation/tabulation_run.h"
+
+namespace {
+
+const std::vector<std::string> kReport = {
+    "Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5",
+    "",
+    "Цикл: x      u        Umin",
+    "  5.1     -1.686      -1.686",
+    "  7.6     -7.041      -7.041",
+    "  10.1     -3.394      -7.041",
+    "",
+    "Ответ: Мини-значение функции Umin = -7.041",
+    "",
+    "Жми клавишу \"Enter\" закрыть окно программы.",
+};
+
+// The run over an 80×25 window that is part of a taller screen buffer, as a scrolled console
+// window is: rows 0 to 9 of the buffer lie above the window, rows 35 to 49 below it.
+class RunScreen : public testing::Test {
+ protected:
+  static MemoryConsoleSetup setup() {
+    MemoryConsoleSetup setup;
+    setup.bufferRows = 50;
+    setup.window = {0, 10, 79, 34};
+    setup.cursor = {5, 20};
+    setup.fill = U'#';  // what the console showed before
+    setup.outputCodePage = 866;
+    return setup;
+  }
+
+  RunScreen() : host(setup()), device(host) {
+    device.open(standardOutput, standardInput);
+    Console = &device;
+  }
+
+  // Runs until the device waits for a key that never comes.
+  void runToThePrompt() { EXPECT_THROW(TabulationRun(), MemoryConsoleHost::InputExhausted); }
+
+  std::vector<std::string> windowLines() {
+    std::vector<std::string> lines = host.windowLines();
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+  }
+
+  MemoryConsoleHost host;
+  ConsoleDevice device;
+};
+
+TEST_F(RunScreen, ReportFillsTheWindowFromItsTopRowAndWaitsAfterThePrompt) {
+  runToThePrompt();
+  EXPECT_EQ(windowLines(), kReport);
+  EXPECT_EQ(host.cursor().column, 43);
+  EXPECT_EQ(host.cursor().row, 10 + 9);
+  EXPECT_EQ(host.windowLines().size(), 25u);  // the rest of the window is blank
+  EXPECT_EQ(host.windowLines()[24], "");
+}
+
+TEST_F(RunScreen, RowsOutsideTheWindowKeepTheirContents) {
+  runToThePrompt();
+  EXPECT_EQ(host.rowText(9), std::string(80, '#'));
+  EXPECT_EQ(host.rowText(35), std::string(80, '#'));
+  EXPECT_EQ(host.rowText(49), std::string(80, '#'));
+}
+
+TEST_F(RunScreen, EnterEndsTheRunWithTheCursorAtTheNextRowsStart) {
+  host.pressKey(Key::Enter);
+  TabulationRun();
+  EXPECT_EQ(windowLines(), kReport);
+  EXPECT_EQ(host.cursor().column, 0);
+  EXPECT_EQ(host.cursor().row, 10 + 10);
+}
+
+TEST_F(RunScreen, TypedTextIsEchoedAfterThePromptAndDiscarded) {
+  host.typeText("abc");
+  host.pressKey(Key::Backspace);
+  host.pressKey(Key::Enter);
+  TabulationRun();
+  std::vector<std::string> expected = kReport;
+  expected.back() += "ab";
+  EXPECT_EQ(windowLines(), expected);
+  EXPECT_EQ(host.queuedEvents(), 0u);
+}
+
+TEST_F(RunScreen, OutputCodePageIsTheSavedOneOutsideWritesAndReads) {
+  host.pressKey(Key::Enter);
+  TabulationRun();
+  device.close();
+  EXPECT_EQ(host.outputCodePage(), 866u);
+  for (const MemoryConsoleHost::CharacterWrite& write : host.characterWrites()) {
+    ASSERT_EQ(write.codePage, 1251u);
+  }
+}
+
+TEST(RunWithoutConsole, GoesOnToTheEndAndReadsItsLine) {
+  MemoryConsoleSetup setup;
+  setup.console = false;
+  MemoryConsoleHost host(setup);
+  ConsoleDevice device(host);
+  device.open(standardOutput, standardInput);
+  Console = &device;
+  host.typeText("x");
+  host.pressKey(Key::Enter);
+  TabulationRun();
+  EXPECT_EQ(host.queuedEvents(), 0u);
+  EXPECT_TRUE(host.characterWrites().empty());
+}
+
+}  // namespace
