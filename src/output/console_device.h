@@ -85,5 +85,5 @@ class ConsoleDevice : public TextSink, public LineSource {
 
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close
-  uint8_t altCode_ = 0;  // the byte being composed with Alt and the keypad digits
+  uint8_t altCode_ = 0;                   // the byte being composed with Alt and the keypad digits
 };

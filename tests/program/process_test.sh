@@ -59,8 +59,9 @@ check_fault() {  # executable, failure number, pattern of the faulting step's so
   local address=${BASH_REMATCH[1]} again=${BASH_REMATCH[2]} caller=${BASH_REMATCH[3]}
   expect_eq "$name: second line repeats the address" "$address" "$again"
 
+  # The outermost function of the inline chain: the steps are inlined into the run's frame.
   local function
-  function=$(addr2line -f -C -e "$program" "0x$address" | head -n 1)
+  function=$(addr2line -f -i -C -e "$program" "0x$address" | awk 'NR % 2 == 1' | tail -n 1)
   expect_eq "$name: fault in the run's frame" "TabulationRun()" "$function"
   if code_lines "$program" "$address" | grep -qE "$step"; then pass; else
     fail "$name: fault not signalled at [$step]: $(code_lines "$program" "$address" | tr '\n' '|')"

@@ -87,7 +87,7 @@ TEST_F(RunScreen, TypedTextIsEchoedAfterThePromptAndDiscarded) {
   std::vector<std::string> expected = kReport;
   expected.back() += "ab";
   EXPECT_EQ(windowLines(), expected);
-  EXPECT_EQ(host.queuedEvents(), 0u);
+  EXPECT_EQ(host.queuedEvents(), 1u);  // only the release of Enter is left
 }
 
 TEST_F(RunScreen, OutputCodePageIsTheSavedOneOutsideWritesAndReads) {
@@ -110,7 +110,7 @@ TEST(RunWithoutConsole, GoesOnToTheEndAndReadsItsLine) {
   host.typeText("x");
   host.pressKey(Key::Enter);
   TabulationRun();
-  EXPECT_EQ(host.queuedEvents(), 0u);
+  EXPECT_EQ(host.queuedEvents(), 1u);  // only the release of Enter is left
   EXPECT_TRUE(host.characterWrites().empty());
 }
 

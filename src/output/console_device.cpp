@@ -1,0 +1,322 @@
+#include "output/console_device.h"
+
+// Sections: open and close; the screen (clearing, placing bytes, scrolling, writing text); the
+// line editor (reading keys, the key table).
+
+namespace {
+
+constexpr uint8_t kBell = 7;
+constexpr uint8_t kBackspace = 8;
+constexpr uint8_t kLineFeed = 10;
+constexpr uint8_t kCarriageReturn = 13;
+constexpr uint8_t kCtrlS = 19;
+constexpr uint8_t kCtrlY = 25;
+constexpr uint8_t kCtrlZ = 26;
+constexpr uint8_t kEscape = 27;
+constexpr uint8_t kSpace = 32;
+constexpr uint8_t kSlash = 47;
+
+constexpr uint32_t kAltKeys = ControlKey::kLeftAlt | ControlKey::kRightAlt;
+constexpr uint32_t kCtrlKeys = ControlKey::kLeftCtrl | ControlKey::kRightCtrl;
+
+// The handler declines every control event (Ctrl+Break, closing the window, logoff, shutdown),
+// so the platform's default action ends the process. It runs on a thread of the platform's and
+// touches nothing.
+bool declineControlEvent(uint32_t /*controlType*/) {
+  return false;
+}
+
+CellPosition cellAt(uint32_t column, uint32_t row) {
+  return {static_cast<int16_t>(column), static_cast<int16_t>(row)};
+}
+
+// The digit a keypad key stands for while Alt is held, by its scan code; the grey cursor-block
+// keys share these scan codes and count too. -1 for any other key.
+int keypadDigitOf(uint16_t scanCode) {
+  switch (scanCode) {
+    case 0x47: return 7;
+    case 0x48: return 8;
+    case 0x49: return 9;
+    case 0x4B: return 4;
+    case 0x4C: return 5;
+    case 0x4D: return 6;
+    case 0x4F: return 1;
+    case 0x50: return 2;
+    case 0x51: return 3;
+    case 0x52: return 0;
+    default: return -1;
+  }
+}
+
+bool isModifierKey(uint16_t virtualKey) {
+  switch (virtualKey) {
+    case VirtualKey::kShift:
+    case VirtualKey::kControl:
+    case VirtualKey::kMenu:
+    case VirtualKey::kCapital:
+    case VirtualKey::kNumLock:
+    case VirtualKey::kScroll: return true;
+    default: return false;
+  }
+}
+
+bool isCursorKey(uint16_t virtualKey) {
+  return virtualKey == VirtualKey::kHome || virtualKey == VirtualKey::kLeft ||
+         virtualKey == VirtualKey::kRight || virtualKey == VirtualKey::kEnd;
+}
+
+}  // namespace
+
+// ---- Open and close ----
+
+void ConsoleDevice::open(TextOutput& standardOutput, TextInput& standardInput) {
+  savedOutputCodePage = static_cast<uint16_t>(host_.outputCodePage());
+
+  ScreenBufferInfo info{};
+  host_.getScreenBufferInfo(info);
+  TextAttribute = static_cast<uint8_t>(info.attributes & 0xFF);
+  window.left = static_cast<uint32_t>(info.window.left);
+  window.top = static_cast<uint32_t>(info.window.top);
+  window.right = static_cast<uint32_t>(info.window.right);
+  window.bottom = static_cast<uint32_t>(info.window.bottom);
+
+  standardOutput.bind(*this);
+  standardInput.bind(*this);
+  standardOutput_ = &standardOutput;
+
+  // From now on Ctrl+C is no interrupt but an ordinary key with the byte 3.
+  host_.setInputMode(host_.inputMode() & ~kProcessedInput);
+  host_.addControlHandler(&declineControlEvent);
+}
+
+// Only the output code page is put back; the input mode, the window's contents, the cursor and
+// the colours stay as the run left them.
+void ConsoleDevice::close() {
+  if (standardOutput_ != nullptr) standardOutput_->flush();
+  host_.setOutputCodePage(savedOutputCodePage);
+}
+
+// ---- The screen ----
+
+// The device keeps no cursor of its own between operations: it takes the console's at the start
+// of each and hands it back at the end. A query that fails leaves the zeroed record, (0, 0).
+void ConsoleDevice::loadCursor() {
+  ScreenBufferInfo info{};
+  host_.getScreenBufferInfo(info);
+  cursor.column = static_cast<uint32_t>(info.cursor.column);
+  cursor.row = static_cast<uint32_t>(info.cursor.row);
+}
+
+void ConsoleDevice::storeCursor() {
+  host_.setCursorPosition(cellAt(cursor.column, cursor.row));
+}
+
+// Attributes first, then spaces, row by row; cells outside the window keep their contents.
+void ConsoleDevice::clearWindow() {
+  const uint32_t width = window.right - window.left + 1;
+  for (uint32_t row = window.top; row <= window.bottom; ++row) {
+    host_.fillAttribute(TextAttribute, width, cellAt(window.left, row));
+    host_.fillCharacter(kSpace, width, cellAt(window.left, row));
+  }
+  host_.setCursorPosition(cellAt(window.left, window.top));
+}
+
+// Backspace moves back within the row only and erases nothing; a line feed keeps the column.
+// The wrap is immediate: after a character in the last column the cursor is already at the
+// start of the next row, and a row below the window scrolls it at once.
+void ConsoleDevice::putChar(uint8_t byte) {
+  switch (byte) {
+    case kBell: break;
+    case kBackspace:
+      if (cursor.column > window.left) --cursor.column;
+      break;
+    case kLineFeed: ++cursor.row; break;
+    case kCarriageReturn: cursor.column = window.left; break;
+    default:
+      host_.writeCharacter(byte, cellAt(cursor.column, cursor.row));
+      host_.writeAttribute(TextAttribute, cellAt(cursor.column, cursor.row));
+      ++cursor.column;
+      break;
+  }
+  if (cursor.column > window.right) {
+    cursor.column = window.left;
+    ++cursor.row;
+  }
+  while (cursor.row > window.bottom) {
+    scrollWindowUp();
+    --cursor.row;
+  }
+}
+
+// The rows below the top move up by one within the window's columns; the top row is lost (there
+// is no scroll-back) and the bottom row becomes spaces in TextAttribute.
+void ConsoleDevice::scrollWindowUp() {
+  const CellRectangle clip{static_cast<int16_t>(window.left), static_cast<int16_t>(window.top),
+                           static_cast<int16_t>(window.right), static_cast<int16_t>(window.bottom)};
+  CellRectangle rowsBelowTop = clip;
+  rowsBelowTop.top = static_cast<int16_t>(window.top + 1);
+  host_.scrollRectangle(rowsBelowTop, clip, cellAt(window.left, window.top), kSpace, TextAttribute);
+}
+
+// The bytes are shown in the ANSI code page, so the program's Windows-1251 texts appear as the
+// Cyrillic they encode; the console's own code page is back in force afterwards.
+void ConsoleDevice::writeText(const char* bytes, int count) {
+  const uint32_t notedCodePage = host_.outputCodePage();
+  host_.setOutputCodePage(host_.ansiCodePage());
+  loadCursor();
+  for (int i = 0; i < count; ++i) putChar(static_cast<uint8_t>(bytes[i]));
+  storeCursor();
+  host_.setOutputCodePage(notedCodePage);
+}
+
+bool ConsoleDevice::write(const char* bytes, int count) {
+  writeText(bytes, count);
+  return true;
+}
+
+// ---- The line editor ----
+
+// The ANSI code page stays in force for the whole line, the waiting included. Only Enter
+// finishes a line: there is no time-out and no end-of-input key.
+std::span<const uint8_t> ConsoleDevice::readLine() {
+  const uint32_t notedCodePage = host_.outputCodePage();
+  host_.setOutputCodePage(host_.ansiCodePage());
+  loadCursor();
+  lineCursor = 0;
+  lineLength = 0;
+
+  bool finished = false;
+  while (!finished) {
+    if (lineCursor > lineLength) lineLength = lineCursor;
+    storeCursor();
+    finished = actOn(nextKey());
+  }
+
+  host_.setOutputCodePage(notedCodePage);
+  lineCursor = 0;  // the input stream reads the line from its first byte
+  storeCursor();
+  return {lineBuffer, static_cast<size_t>(lineLength)};
+}
+
+// One event at a time; when none is waiting, a pause of 1 ms and another look.
+int ConsoleDevice::nextKey() {
+  for (;;) {
+    if (host_.pendingInputEvents() == 0) {
+      host_.pause();
+      continue;
+    }
+    InputEvent event;
+    if (!host_.readInputEvent(event) || event.type != InputEvent::Type::Key) continue;
+    const int key = editorKeyOf(event.key);
+    if (key != kNoKey) return key;
+  }
+}
+
+// Only presses count, with one exception: releasing Alt delivers the byte composed on the
+// keypad while it was held. The console puts that byte into the release event as well; it is
+// typed once, from the composed code, and never again from the event's own character.
+int ConsoleDevice::editorKeyOf(const KeyEvent& key) {
+  const uint32_t state = key.controlKeyState;
+  const uint16_t virtualKey = key.virtualKeyCode;
+
+  if (!key.keyDown) {
+    if (virtualKey != VirtualKey::kMenu) return kNoKey;
+    const uint8_t composed = altCode_;
+    altCode_ = 0;
+    return composed;  // 0 is no key
+  }
+  if (isModifierKey(virtualKey)) return kNoKey;
+
+  if ((state & kAltKeys) != 0) {
+    const int digit = keypadDigitOf(key.virtualScanCode);
+    if (digit >= 0) {
+      altCode_ = static_cast<uint8_t>((altCode_ * 10 + digit) % 256);
+      return kNoKey;
+    }
+  }
+  if ((state & kCtrlKeys) != 0 && (isCursorKey(virtualKey) || virtualKey == VirtualKey::kDivide)) {
+    return kNoKey;
+  }
+  // The left Alt key with anything else gives nothing; the right one (AltGr) may give a
+  // character of the keyboard layout.
+  if ((state & ControlKey::kLeftAlt) != 0) return kNoKey;
+  // Shift+Tab is a key without a character, though the console reports the Tab byte for it.
+  if (virtualKey == VirtualKey::kTab && (state & ControlKey::kShift) != 0) return kNoKey;
+
+  switch (virtualKey) {
+    case VirtualKey::kHome: return kHomeKey;
+    case VirtualKey::kLeft: return kLeftKey;
+    case VirtualKey::kRight: return kRightKey;
+    case VirtualKey::kEnd: return kEndKey;
+    case VirtualKey::kDivide: return kSlash;
+    default: return key.character;  // 0 is no key
+  }
+}
+
+// The key table. Every echo goes through putChar, so it wraps and scrolls like any output.
+bool ConsoleDevice::actOn(int key) {
+  switch (key) {
+    case kCarriageReturn: finishLine(); return true;
+    case kBackspace:
+    case kCtrlS: erase(); break;
+    case kEscape:
+    case kCtrlY: eraseWholeLine(); break;
+    case kCtrlZ: break;
+    case kHomeKey:
+      while (lineCursor > 0) echoBack();
+      break;
+    case kLeftKey:
+      if (lineCursor > 0) echoBack();
+      break;
+    case kRightKey:
+      if (lineCursor < lineLength) echoForward();
+      break;
+    case kEndKey:
+      while (lineCursor < lineLength) echoForward();
+      break;
+    default: typeByte(static_cast<uint8_t>(key)); break;
+  }
+  return false;
+}
+
+// CR LF goes behind the whole line, wherever the cursor stands.
+void ConsoleDevice::finishLine() {
+  putChar(kCarriageReturn);
+  putChar(kLineFeed);
+  lineBuffer[lineLength] = kCarriageReturn;
+  lineBuffer[lineLength + 1] = kLineFeed;
+  lineLength += 2;
+}
+
+// Only at the end of the line; inside it, nothing.
+void ConsoleDevice::erase() {
+  if (lineCursor <= 0 || lineCursor != lineLength) return;
+  putChar(kBackspace);
+  putChar(kSpace);
+  putChar(kBackspace);
+  --lineCursor;
+  --lineLength;
+}
+
+void ConsoleDevice::eraseWholeLine() {
+  while (lineCursor < lineLength) echoForward();
+  while (lineLength > 0) erase();
+}
+
+void ConsoleDevice::echoForward() {
+  putChar(lineBuffer[lineCursor++]);
+}
+
+// The echoed backspace stops at the window's left column: on a wrapped line the screen cursor
+// stays in its row while the line cursor goes on back.
+void ConsoleDevice::echoBack() {
+  --lineCursor;
+  putChar(kBackspace);
+}
+
+// The editor overtypes; it never inserts. Bytes beyond the 254th are dropped without echo.
+void ConsoleDevice::typeByte(uint8_t byte) {
+  if (lineCursor >= kMaxLineBytes) return;
+  lineBuffer[lineCursor++] = byte;
+  putChar(byte);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// A non-negative integer of up to 12288 bits in a fixed array, for the exact conversions that
+// do not fit 128-bit arithmetic. It lives on the stack and never allocates.
+//
+// The capacity covers every extended value: the largest operand the conversion builds is a
+// denormal's significand times 5^4954 (scaling a value near 10^-4932 up to 22 digits), under 11 600
+// bits. Operations that would pass the capacity drop the excess high limbs instead of writing
+// past the array; the conversion never gets there.
+
+#include <cstdint>
+
+namespace Decimal {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+class Bignum {
+ public:
+  static constexpr int kLimbCapacity = 192;
+
+  explicit Bignum(std::uint64_t value);
+
+  void multiplyBy(std::uint64_t factor);
+  void multiplyByPowerOfFive(int exponent);
+  void shiftLeft(int bits);
+  // Returns whether any bit shifted out was a one.
+  bool shiftRight(int bits);
+
+  // Replaces this number by its remainder modulo `divisor` and returns the quotient, by binary
+  // long division. The quotient must be below 2^128.
+  Uint128 divideBy(Bignum divisor);
+
+  int bitLength() const;
+  bool isZero() const { return size_ == 0; }
+  // The low 128 bits.
+  Uint128 low128() const;
+
+ private:
+  int compare(const Bignum& other) const;
+  void subtract(const Bignum& other);  // requires other <= *this
+  void trim();
+
+  std::uint64_t limb_[kLimbCapacity];  // least significant first; only [0, size_) is meaningful
+  int size_;                           // limbs in use, the top one non-zero; 0 for zero
+};
+
+}  // namespace Decimal

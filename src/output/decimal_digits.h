@@ -1,0 +1,62 @@
+#pragma once
+
+// The leading decimal digits of an exact binary value m × 2^e, rounded to a digit budget.
+//
+// Everything rests on one quantity: T = floor(m × 2^e × 10^s) for a decimal scale s chosen so
+// that T has N + 1 or N + 2 digits, together with whether the floor dropped a non-zero fraction.
+// Those digits plus that one bit decide a rounding to N digits exactly, halves included, without
+// ever writing out the whole expansion (which runs to 16 000 digits for the smallest denormal).
+//
+// T comes from one of two exact computations that must agree wherever both apply:
+// - 128-bit arithmetic, for -38 <= s <= 55 with everything within 128 bits, roughly the values
+//   from 10^-33 to 2^128 (3.4 × 10^38) -- nearly every value a program prints;
+// - the fixed-size Bignum, for every finite value.
+
+#include <cstdint>
+
+#include "output/decimal_bignum.h"
+
+namespace Decimal {
+
+constexpr int kMaxBudget = 21;
+
+// floor(|value| × 10^scale), and whether that floor is below the exact product.
+struct ScaledValue {
+  Uint128 digits;
+  bool inexact;
+};
+
+// The working form |value| = 0.d1 d2 … dL × 10^exponent, without trailing zeros: digit(0) is
+// non-zero unless length is 0. The digits sit at the end of a row of 24 written with leading
+// zeros, eight at a time.
+struct SignificantDigits {
+  std::uint8_t row[24];  // each 0…9
+  int first;             // where d1 stands in the row
+  int length;
+  int exponent;
+
+  std::uint8_t& digit(int i) { return row[first + i]; }
+  std::uint8_t digit(int i) const { return row[first + i]; }
+};
+
+// floor(n × log10 2), exact for |n| <= 16500.
+int floorLog10OfPowerOfTwo(int n);
+
+// The scale s at which floor(significand × 2^exponent × 10^s) has budget + 1 or budget + 2
+// digits.
+int scaleForBudget(std::uint64_t significand, int exponent, int budget);
+
+// significand × 2^exponent × 10^scale with 128-bit arithmetic; false, leaving `result` alone,
+// when an intermediate or the result does not fit.
+bool scaleWith128Bits(std::uint64_t significand, int exponent, int scale, ScaledValue& result);
+
+// The same with the Bignum, for any finite extended value at any scale whose result is below
+// 2^128.
+ScaledValue scaleWithBignum(std::uint64_t significand, int exponent, int scale);
+
+// The exact decimal expansion of significand × 2^exponent (significand non-zero) rounded to
+// `budget` (1 … kMaxBudget) significant digits: above half up, below half down, an exact half to
+// even.
+SignificantDigits significantDigits(std::uint64_t significand, int exponent, int budget);
+
+}  // namespace Decimal

@@ -1,0 +1,196 @@
+#include "platform/posix/terminal/terminal_encoding.h"
+
+#include <langinfo.h>
+
+#include <cctype>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
+constexpr char kUnicode[] = "UTF-32LE";  // no byte-order mark, the machine's order irrelevant
+
+bool isUtf8Name(std::string_view codeset) {
+  std::string letters;
+  for (const char c : codeset) {
+    if (c != '-' && c != '_') letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return letters == "UTF8";
+}
+
+// The codeset part of a locale name: "ru_RU.KOI8-R@euro" gives "KOI8-R".
+std::string codesetOfLocaleName(const char* name) {
+  if (name == nullptr) return {};
+  const char* dot = std::strchr(name, '.');
+  if (dot == nullptr) return {};
+  std::string codeset = dot + 1;
+  const size_t at = codeset.find('@');
+  if (at != std::string::npos) codeset.resize(at);
+  return codeset;
+}
+
+std::string codesetFromEnvironment() {
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') return codesetOfLocaleName(value);
+  }
+  return {};
+}
+
+void appendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+
+bool isValidScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+}  // namespace
+
+std::string TerminalEncoding::localeCodeset() {
+  const char* current = std::setlocale(LC_CTYPE, nullptr);
+  const std::string saved = current != nullptr ? current : "C";
+  std::string codeset;
+  if (std::setlocale(LC_CTYPE, "") != nullptr) {
+    codeset = nl_langinfo(CODESET);
+  } else {
+    codeset = codesetFromEnvironment();
+  }
+  std::setlocale(LC_CTYPE, saved.c_str());
+  return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
+}
+
+TerminalEncoding::TerminalEncoding(std::string_view codeset) : utf8_(isUtf8Name(codeset)) {
+  if (utf8_) return;
+  const std::string name(codeset);
+  toTerminal_ = iconv_open(name.c_str(), kUnicode);
+  fromTerminal_ = iconv_open(kUnicode, name.c_str());
+}
+
+TerminalEncoding::~TerminalEncoding() {
+  if (toTerminal_ != kNoConverter) iconv_close(toTerminal_);
+  if (fromTerminal_ != kNoConverter) iconv_close(fromTerminal_);
+}
+
+// ---- Display ----
+
+void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
+  if (isControl(character) || !isValidScalar(character)) {
+    out += '?';
+  } else if (character < 0x80) {
+    out += static_cast<char>(character);
+  } else if (utf8_) {
+    appendUtf8(character, out);
+  } else {
+    encodeWithIconv(character, out);
+  }
+}
+
+void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
+  auto known = encoded_.find(character);
+  if (known == encoded_.end()) {
+    std::string bytes = "?";
+    if (toTerminal_ != kNoConverter) {
+      const unsigned char unicode[4] = {
+          static_cast<unsigned char>(character), static_cast<unsigned char>(character >> 8),
+          static_cast<unsigned char>(character >> 16), static_cast<unsigned char>(character >> 24)};
+      char converted[16];
+      char* in = const_cast<char*>(reinterpret_cast<const char*>(unicode));
+      size_t inLeft = sizeof unicode;
+      char* result = converted;
+      size_t resultLeft = sizeof converted;
+      iconv(toTerminal_, nullptr, nullptr, nullptr, nullptr);
+      const size_t status = iconv(toTerminal_, &in, &inLeft, &result, &resultLeft);
+      // A stateful encoding may owe a shift back to its initial state.
+      if (status != static_cast<size_t>(-1) &&
+          iconv(toTerminal_, nullptr, nullptr, &result, &resultLeft) != static_cast<size_t>(-1) &&
+          result != converted) {
+        bytes.assign(converted, result);
+      }
+    }
+    known = encoded_.emplace(character, std::move(bytes)).first;
+  }
+  out += known->second;
+}
+
+// ---- Typed input ----
+
+TerminalEncoding::Decoded TerminalEncoding::decodeByte(uint8_t byte) {
+  return utf8_ ? decodeUtf8(byte) : decodeWithIconv(byte);
+}
+
+// A lead byte says how many continuation bytes follow; an overlong form, a surrogate or a
+// code point beyond U+10FFFF is no character.
+TerminalEncoding::Decoded TerminalEncoding::decodeUtf8(uint8_t byte) {
+  using Status = Decoded::Status;
+  if (pendingLength_ == 0) {
+    if (byte < 0x80) return {Status::Character, byte, false};
+    if (byte >= 0xC2 && byte <= 0xDF) utf8Expected_ = 2;
+    else if (byte >= 0xE0 && byte <= 0xEF) utf8Expected_ = 3;
+    else if (byte >= 0xF0 && byte <= 0xF4) utf8Expected_ = 4;
+    else return {Status::Invalid, 0, false};
+    pending_[pendingLength_++] = byte;
+    return {};
+  }
+  if ((byte & 0xC0) != 0x80) {
+    pendingLength_ = 0;
+    return {Status::Invalid, 0, true};
+  }
+  pending_[pendingLength_++] = byte;
+  if (pendingLength_ < utf8Expected_) return {};
+
+  static constexpr char32_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  char32_t c = pending_[0] & kLeadMask[utf8Expected_];
+  for (int i = 1; i < utf8Expected_; ++i) c = (c << 6) | (pending_[i] & 0x3F);
+  pendingLength_ = 0;
+  if (c < kSmallest[utf8Expected_] || !isValidScalar(c)) return {Status::Invalid, 0, false};
+  return {Status::Character, c, false};
+}
+
+// The bytes so far go to iconv whole: an incomplete multibyte character asks for more, an
+// invalid one is dropped (its last byte may begin the next character).
+TerminalEncoding::Decoded TerminalEncoding::decodeWithIconv(uint8_t byte) {
+  using Status = Decoded::Status;
+  if (fromTerminal_ == kNoConverter) {
+    if (byte < 0x80) return {Status::Character, byte, false};
+    return {Status::Invalid, 0, false};
+  }
+  pending_[pendingLength_++] = byte;
+  unsigned char unicode[4];
+  char* in = reinterpret_cast<char*>(pending_);
+  size_t inLeft = static_cast<size_t>(pendingLength_);
+  char* result = reinterpret_cast<char*>(unicode);
+  size_t resultLeft = sizeof unicode;
+  iconv(fromTerminal_, nullptr, nullptr, nullptr, nullptr);
+  const size_t status = iconv(fromTerminal_, &in, &inLeft, &result, &resultLeft);
+  const bool converted = resultLeft == 0;
+  if (status == static_cast<size_t>(-1) && !converted) {
+    if (errno == EINVAL && pendingLength_ < kMaxCharacterBytes) return {};
+    const bool restart = pendingLength_ > 1;
+    pendingLength_ = 0;
+    return {Status::Invalid, 0, restart};
+  }
+  pendingLength_ = 0;
+  if (!converted) return {};  // a shift sequence alone: no character yet
+  const char32_t c = unicode[0] | (char32_t{unicode[1]} << 8) | (char32_t{unicode[2]} << 16) |
+                     (char32_t{unicode[3]} << 24);
+  return {Status::Character, c, false};
+}

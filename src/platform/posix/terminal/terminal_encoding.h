@@ -1,0 +1,60 @@
+#pragma once
+
+// The terminal's own character encoding, taken from the locale: cells are shown in it and typed
+// characters arrive in it. UTF-8 is converted here directly; any other encoding (KOI8-R,
+// CP866, ISO-8859-5, …) through iconv. A character the encoding lacks shows as "?".
+//
+// Every encoding is taken to be a superset of ASCII: bytes below 0x80 are themselves.
+
+#include <iconv.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+class TerminalEncoding {
+ public:
+  // The codeset of the user's locale (LC_CTYPE from the environment), e.g. "UTF-8" or "KOI8-R".
+  // The program's own locale is left as it was. When the environment names a locale that is
+  // not installed, the codeset part of its name is taken at its word.
+  static std::string localeCodeset();
+
+  explicit TerminalEncoding(std::string_view codeset);
+  ~TerminalEncoding();
+  TerminalEncoding(const TerminalEncoding&) = delete;
+  TerminalEncoding& operator=(const TerminalEncoding&) = delete;
+
+  // Appends the bytes that show `character`; "?" when the encoding lacks it. Control
+  // characters are never sent: they show as "?" too.
+  void appendEncoded(char32_t character, std::string& out);
+
+  // Typed input, one byte at a time. A character may take several bytes; the reader says when
+  // one is complete, and when the bytes so far are no character at all.
+  struct Decoded {
+    enum class Status { Incomplete, Character, Invalid };
+    Status status = Status::Incomplete;
+    char32_t character = 0;
+    bool byteUnused = false;  // Invalid only: the byte starts something new and is read again
+  };
+  Decoded decodeByte(uint8_t byte);
+  // True while a character is partly read.
+  bool decoding() const { return pendingLength_ > 0; }
+  // Drops a partly read character.
+  void resetDecoder() { pendingLength_ = 0; }
+
+ private:
+  Decoded decodeUtf8(uint8_t byte);
+  Decoded decodeWithIconv(uint8_t byte);
+  void encodeWithIconv(char32_t character, std::string& out);
+
+  bool utf8_ = false;                                // the fast path, without iconv
+  iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);    // UTF-32 → terminal encoding
+  iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);  // terminal encoding → UTF-32
+  std::unordered_map<char32_t, std::string> encoded_;     // what iconv gave for each character
+
+  static constexpr int kMaxCharacterBytes = 8;
+  uint8_t pending_[kMaxCharacterBytes] = {};  // the bytes of a partly read character
+  int pendingLength_ = 0;
+  int utf8Expected_ = 0;  // how many bytes the UTF-8 character being read has in all
+};

@@ -1,0 +1,309 @@
+// The console host over a POSIX terminal. The host keeps the console's screen buffer itself
+// (a grid of cells the size of the terminal at open), reads key presses out of the terminal's
+// input, and shows the grid by sending the terminal the difference between what it shows and
+// what the grid holds, once per update, in one write().
+//
+// Escape sequences sent to the terminal, and why. The fewer kinds, the more terminals follow;
+// these are all VT100/VT220 and ECMA-48, understood by every terminal (and tmux, screen, the
+// Linux console) in use today, so terminfo is not consulted.
+//
+//   ESC [ H, ESC [ J     CUP to the top left, then ED: erase the screen. Sent by the first frame
+//                        (the program's first act is to clear the window) and after the terminal
+//                        was resized or another program drew on it while we were stopped.
+//   ESC [ r ; c H        CUP: put the cursor on row r, column c (ESC [ r H for the left column).
+//   ESC [ n A, B, C, D   CUU, CUD, CUF, CUB: move the cursor n rows or columns, when shorter than
+//                        CUP. CR, LF (only in the left column, where it means the same with or
+//                        without the terminal's CR LF output translation) and BS move it too.
+//   ESC [ K              EL: erase from the cursor to the end of the row, for a row's blank tail.
+//   ESC [ n M            DL: delete n rows at the top. This is how the window scrolls: the rows
+//                        below move up and blank rows come in at the bottom, and unlike a line
+//                        feed on the last row it puts nothing into the terminal's scroll-back.
+//   ESC [ ? 7 l, ESC [ ? 7 h
+//                        DECAWM off and on again, around the one character written into the
+//                        bottom right cell, so that no terminal scrolls on it. Both go in the
+//                        same write, so the terminal is never left without automatic wrapping.
+//   ESC [ m              SGR 0: the terminal's default colours, which show the attribute 0x07.
+//                        Sent once before the first erase. Other attributes would be drawn with
+//                        ESC [ 0 ; 3x/9x ; 4x/10x m; the program never uses them.
+//
+// After a character in the last column the cursor is always placed with CUP: a terminal that
+// is waiting to wrap reports and moves its cursor from the wrong cell. The normal screen is
+// used, not the alternate one, so that the report stays visible after the program has ended.
+// Nothing is asked of the terminal (no cursor position report): the host knows its cursor.
+//
+// Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
+// by KeyDecoder. pause() waits in poll() for at most a second while nothing is pending and a key
+// ends the wait at once; while a lone Esc waits for the rest of a sequence it waits only until
+// kEscapeWait after the last byte, then the Esc is the Esc key.
+//
+// Redirections. Standard output no terminal: the screen queries fail and every cell operation
+// does nothing; nothing is written. Standard input no terminal: its bytes are typed keys, CR and
+// LF are Enter (CR LF one Enter), and its end is an Enter, again for every later wait, so that
+// a line is always finished.
+
+#include "platform/posix/terminal/terminal_host.h"
+
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/posix/terminal/code_page.h"
+#include "platform/posix/terminal/key_table.h"
+#include "platform/posix/terminal/terminal_session.h"
+
+namespace {
+
+constexpr uint16_t kDefaultAttribute = 0x07;
+constexpr TerminalSize kUsualSize{24, 80};  // for a terminal that does not tell its size
+constexpr int kLargestSide = 1000;          // rows or columns of the grid at most
+
+// The terminal's size, or nothing (0 × 0) when it cannot be had.
+TerminalSize sizeOf(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
+  return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
+}
+
+TerminalSize openingSize(bool showing, int fd) {
+  if (!showing) return {1, 1};
+  const TerminalSize size = sizeOf(fd);
+  return size.rows > 0 ? size : kUsualSize;
+}
+
+}  // namespace
+
+TerminalHost::TerminalHost()
+    : TerminalHost(STDIN_FILENO, STDOUT_FILENO, TerminalEncoding::localeCodeset()) {}
+
+TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset)
+    : inputFd_(inputFd),
+      outputFd_(outputFd),
+      showing_(isatty(outputFd) == 1),
+      encoding_(terminalCodeset),
+      openSize_(openingSize(showing_, outputFd)),
+      grid_(openSize_.rows, openSize_.columns),
+      renderer_(encoding_, openSize_.rows, openSize_.columns),
+      shownSize_(openSize_),
+      decoder_(encoding_, isatty(inputFd) == 1 ? KeyDecoder::LineEnds::Terminal
+                                               : KeyDecoder::LineEnds::Stream) {
+  if (isatty(inputFd) == 1) {
+    keysRaw_ = TerminalSession::enter(inputFd, (inputMode_ & kProcessedInput) != 0);
+  } else {
+    inputMode_ = 0;  // no console to read the mode of
+  }
+  if (showing_) TerminalSession::watchResize();
+}
+
+TerminalHost::~TerminalHost() { close(); }
+
+void TerminalHost::close() {
+  if (closed_) return;
+  if (showing_) {
+    std::string bytes = renderer_.frame(grid_, cursor_, currentSize());
+    bytes += renderer_.restoreColours();
+    writeToTerminal(bytes);
+  }
+  if (keysRaw_ || showing_) TerminalSession::leave();
+  closed_ = true;
+}
+
+// ---- The screen buffer ----
+
+void TerminalHost::getScreenBufferInfo(ScreenBufferInfo& info) {
+  if (!showing_) return;
+  info.window = {0, 0, static_cast<int16_t>(openSize_.columns - 1),
+                 static_cast<int16_t>(openSize_.rows - 1)};
+  info.attributes = kDefaultAttribute;
+  info.cursor = cursor_;
+}
+
+void TerminalHost::fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) {
+  if (showing_) grid_.fillAttribute(attribute, length, start);
+}
+
+void TerminalHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
+  if (showing_) grid_.fillGlyph(CodePage::cellGlyph(outputCodePage_, character), length, start);
+}
+
+void TerminalHost::writeCharacter(uint8_t character, CellPosition cell) {
+  if (showing_) grid_.setGlyph(cell, CodePage::cellGlyph(outputCodePage_, character));
+}
+
+void TerminalHost::writeAttribute(uint16_t attribute, CellPosition cell) {
+  if (showing_) grid_.setAttribute(cell, attribute);
+}
+
+void TerminalHost::scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                                   CellPosition destination, uint8_t fillCharacter,
+                                   uint16_t fillAttribute) {
+  if (!showing_) return;
+  const Cell fill{CodePage::cellGlyph(outputCodePage_, fillCharacter), fillAttribute};
+  const int rowsUp = grid_.wholeScrollUpRows(scroll, clip, destination, fill);
+  grid_.scroll(scroll, clip, destination, fill);
+  if (rowsUp > 0) renderer_.scrolledUp(rowsUp);
+}
+
+// The device sets the cursor at the end of every write and every step of its line editor:
+// that is when what it changed is shown.
+void TerminalHost::setCursorPosition(CellPosition cell) {
+  if (!showing_) return;
+  if (grid_.contains(cell)) cursor_ = cell;
+  show();
+}
+
+// ---- Showing ----
+
+TerminalSize TerminalHost::currentSize() const {
+  const TerminalSize size = sizeOf(outputFd_);
+  return size.rows > 0 ? size : shownSize_;
+}
+
+// A resize, or a stop during which others drew on the terminal, leaves its screen unknown:
+// the frame then starts afresh.
+void TerminalHost::show() {
+  if (closed_) return;
+  const TerminalSize size = currentSize();
+  const bool resized = TerminalSession::takeResized();
+  const bool resumed = TerminalSession::takeResumed();
+  if (resized || resumed || size != shownSize_) renderer_.invalidate();
+  shownSize_ = size;
+  writeToTerminal(renderer_.frame(grid_, cursor_, size));
+}
+
+// All of a frame in one write where the terminal takes it; a terminal that cannot take more
+// for a second, or has gone, loses the rest.
+void TerminalHost::writeToTerminal(const std::string& bytes) {
+  const char* next = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t written = ::write(outputFd_, next, left);
+    if (written > 0) {
+      next += written;
+      left -= static_cast<size_t>(written);
+    } else if (written < 0 && errno == EINTR) {
+      continue;
+    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{outputFd_, POLLOUT, 0};
+      if (poll(&ready, 1, 1000) <= 0) return;
+    } else {
+      return;
+    }
+  }
+}
+
+// ---- Input mode and control handler ----
+
+uint32_t TerminalHost::inputMode() { return inputMode_; }
+
+// Processed input is what makes Ctrl+C an interrupt: off, the terminal's interrupt key is
+// disabled and Ctrl+C arrives as the byte 3.
+void TerminalHost::setInputMode(uint32_t mode) {
+  if (!keysRaw_) return;
+  inputMode_ = mode;
+  TerminalSession::setInterruptKey((mode & kProcessedInput) != 0);
+}
+
+// The only handler the program adds declines every event, so every control event takes the
+// platform's default action: SIGHUP, SIGTERM and SIGQUIT (Ctrl+\, the terminal's Ctrl+Break)
+// end the process, after the terminal's settings are put back. There is nothing to call.
+void TerminalHost::addControlHandler(ConsoleControlHandler) {}
+
+// ---- Input ----
+
+uint32_t TerminalHost::pendingInputEvents() {
+  if (events_.empty()) readInput(0);
+  return static_cast<uint32_t>(events_.size());
+}
+
+bool TerminalHost::readInputEvent(InputEvent& event) {
+  if (events_.empty()) readInput(0);
+  if (events_.empty()) return false;
+  event = events_.front();
+  events_.pop_front();
+  return true;
+}
+
+void TerminalHost::pause() {
+  if (showing_ && TerminalSession::screenChangePending()) show();
+  if (!events_.empty()) return;
+  if (inputEnded_) {
+    queueEnter();
+    return;
+  }
+  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : kIdleWaitMilliseconds);
+}
+
+// Waits up to `timeoutMilliseconds` for input and decodes what one read gives.
+void TerminalHost::readInput(int timeoutMilliseconds) {
+  if (inputEnded_ || closed_) return;
+  expireEscapeIfDue();
+  if (!events_.empty()) timeoutMilliseconds = 0;
+
+  pollfd input{inputFd_, POLLIN, 0};
+  const int ready = poll(&input, 1, timeoutMilliseconds);
+  if (ready < 0) return;  // a signal: the caller looks again
+  if (ready == 0) {
+    expireEscapeIfDue();
+    return;
+  }
+  if ((input.revents & POLLIN) != 0) {
+    uint8_t bytes[256];
+    const ssize_t count = ::read(inputFd_, bytes, sizeof bytes);
+    if (count > 0) {
+      decode(bytes, static_cast<size_t>(count));
+    } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
+      endOfInput();
+    }
+  } else if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+    endOfInput();
+  }
+}
+
+void TerminalHost::decode(const uint8_t* bytes, size_t count) {
+  presses_.clear();
+  decoder_.feed(bytes, count, presses_);
+  queue(presses_);
+  if (decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
+}
+
+void TerminalHost::expireEscapeIfDue() {
+  if (!decoder_.awaitsSequence() || Clock::now() < escapeDeadline_) return;
+  presses_.clear();
+  decoder_.expire(presses_);
+  queue(presses_);
+}
+
+// Rounded up: a wait of 0 for the last fraction of a millisecond would spin.
+int TerminalHost::millisecondsUntilEscapeExpires() const {
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(escapeDeadline_ - Clock::now());
+  return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+// What waits is decided, then the line is finished as Enter would finish it.
+void TerminalHost::endOfInput() {
+  presses_.clear();
+  decoder_.finish(presses_);
+  queue(presses_);
+  queueEnter();
+  inputEnded_ = true;
+}
+
+void TerminalHost::queue(const std::vector<KeyPress>& presses) {
+  for (const KeyPress& press : presses) {
+    InputEvent event;
+    event.type = InputEvent::Type::Key;
+    event.key.keyDown = true;
+    event.key.virtualKeyCode = press.virtualKey;
+    event.key.virtualScanCode = press.scanCode;
+    event.key.character = press.character;
+    event.key.controlKeyState = press.modifiers;
+    events_.push_back(event);
+    event.key.keyDown = false;
+    events_.push_back(event);
+  }
+}
+
+void TerminalHost::queueEnter() { queue({KeyTable::named(NamedKey::Enter)}); }

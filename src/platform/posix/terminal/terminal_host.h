@@ -1,0 +1,94 @@
+#pragma once
+
+// The console host of a Unix system: a console of the host's own made over a POSIX terminal.
+// See terminal_host.cpp for what it sends to the terminal and why.
+
+#include <chrono>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/console_host.h"
+#include "platform/posix/terminal/cell_grid.h"
+#include "platform/posix/terminal/key_decoder.h"
+#include "platform/posix/terminal/screen_renderer.h"
+#include "platform/posix/terminal/terminal_encoding.h"
+
+class TerminalHost final : public ConsoleHost {
+ public:
+  // The output code page at open, as on a Russian console.
+  static constexpr uint32_t kStartOutputCodePage = 866;
+  static constexpr uint32_t kAnsiCodePage = 1251;
+  // ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT, a console's input mode.
+  static constexpr uint32_t kStartInputMode = 0x0007;
+  // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
+  static constexpr std::chrono::milliseconds kEscapeWait{50};
+  // How long pause() waits for input when nothing is pending; a key ends the wait at once.
+  static constexpr int kIdleWaitMilliseconds = 1000;
+
+  // The console on standard input and standard output, in the locale's encoding.
+  TerminalHost();
+  // The console on the given descriptors, in the given terminal encoding.
+  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset);
+  ~TerminalHost() override;
+  TerminalHost(const TerminalHost&) = delete;
+  TerminalHost& operator=(const TerminalHost&) = delete;
+
+  // Shows what is pending and puts back the terminal settings the host changed. Safe to call
+  // more than once; afterwards the host shows and reads nothing.
+  void close();
+
+  // ---- ConsoleHost ----
+  void getScreenBufferInfo(ScreenBufferInfo& info) override;
+  void fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) override;
+  void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override;
+  void writeCharacter(uint8_t character, CellPosition cell) override;
+  void writeAttribute(uint16_t attribute, CellPosition cell) override;
+  void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                       CellPosition destination, uint8_t fillCharacter,
+                       uint16_t fillAttribute) override;
+  void setCursorPosition(CellPosition cell) override;
+  uint32_t outputCodePage() override { return outputCodePage_; }
+  void setOutputCodePage(uint32_t codePage) override { outputCodePage_ = codePage; }
+  uint32_t ansiCodePage() override { return kAnsiCodePage; }
+  uint32_t inputMode() override;
+  void setInputMode(uint32_t mode) override;
+  uint32_t pendingInputEvents() override;
+  bool readInputEvent(InputEvent& event) override;
+  void addControlHandler(ConsoleControlHandler handler) override;
+  void pause() override;
+
+ private:
+  using Clock = std::chrono::steady_clock;
+
+  TerminalSize currentSize() const;
+  void show();
+  void writeToTerminal(const std::string& bytes);
+  void readInput(int timeoutMilliseconds);
+  void expireEscapeIfDue();
+  void decode(const uint8_t* bytes, size_t count);
+  void endOfInput();
+  void queue(const std::vector<KeyPress>& presses);
+  void queueEnter();
+  int millisecondsUntilEscapeExpires() const;
+
+  const int inputFd_;
+  const int outputFd_;
+  const bool showing_;           // standard output is a terminal: cells are shown
+  bool keysRaw_ = false;         // standard input is a terminal in raw mode
+  bool closed_ = false;
+  TerminalEncoding encoding_;    // the terminal's encoding, for showing and for typed keys
+  const TerminalSize openSize_;  // the window captured at open; it never changes
+  CellGrid grid_;                // the cells of the window
+  CellPosition cursor_;          // the console's cursor
+  ScreenRenderer renderer_;      // what the terminal shows, and how to change it
+  TerminalSize shownSize_;       // the terminal's size at the last frame
+  uint32_t outputCodePage_ = kStartOutputCodePage;
+  uint32_t inputMode_ = kStartInputMode;
+  KeyDecoder decoder_;
+  std::deque<InputEvent> events_;  // key events read and not yet taken
+  std::vector<KeyPress> presses_;  // decoded presses, reused
+  Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
+  bool inputEnded_ = false;        // standard input is at its end: every wait gets an Enter
+};

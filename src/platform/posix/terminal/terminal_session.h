@@ -1,0 +1,38 @@
+#pragma once
+
+// The terminal settings the host changes and the signals that must not leave them changed.
+//
+// Keys are read in raw mode: no line editing (ICANON), no echo (ECHO, ECHONL), CR not turned
+// into LF (ICRNL, INLCR, IGNCR), no flow control (IXON: Ctrl+S and Ctrl+Q arrive as bytes), no
+// literal-next or discard keys (IEXTEN), one byte is enough for a read (VMIN 1, VTIME 0). Signal
+// keys stay on (ISIG) with the suspend keys disabled (VSUSP, and VDSUSP where it exists) and the
+// interrupt key (VINTR, Ctrl+C) present only while processed input is on; the quit key (VQUIT,
+// Ctrl+\) is the terminal's Ctrl+Break and ends the process at once. Output settings are not
+// touched.
+//
+// There is one terminal session per process: signal dispositions belong to the process. On
+// SIGHUP, SIGTERM, SIGQUIT, SIGINT and the crash signals SIGSEGV, SIGBUS, SIGILL and SIGABRT
+// the saved settings are put back before the signal takes its course. SIGTSTP from outside
+// restores them before the process stops, SIGCONT enters raw mode again (when the process is
+// in the foreground) and marks the screen as overdrawn. SIGWINCH marks the terminal as resized.
+// SIGFPE is not handled here. A signal ignored when the session started stays ignored.
+
+namespace TerminalSession {
+
+// Enters raw mode on the terminal `fd`; false when it is no terminal or refuses. The settings
+// found are saved for leave().
+bool enter(int fd, bool interruptKey);
+// Turns the interrupt key (VINTR) on or off while in raw mode.
+void setInterruptKey(bool enabled);
+// Notes resizes of the terminal (SIGWINCH) from now on.
+void watchResize();
+// Puts back the saved settings and the signal dispositions found; safe to call again.
+void leave();
+
+// True once after each SIGWINCH, respectively each SIGCONT.
+bool takeResized();
+bool takeResumed();
+// True while a SIGWINCH or SIGCONT is noted and not yet taken.
+bool screenChangePending();
+
+}  // namespace TerminalSession

@@ -1,0 +1,138 @@
+#include "platform/win32/win32_console_host.h"
+
+#include <atomic>
+
+namespace {
+
+HANDLE standardOutputHandle() {
+  return GetStdHandle(STD_OUTPUT_HANDLE);
+}
+
+COORD coordOf(CellPosition cell) {
+  return COORD{cell.column, cell.row};
+}
+
+SMALL_RECT smallRectOf(const CellRectangle& rectangle) {
+  return SMALL_RECT{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
+}
+
+// The device's control handler. SetConsoleCtrlHandler wants a WINAPI routine; the trampoline
+// below stands in for the device's function. The platform calls it on a thread of its own,
+// so the pointer is read atomically and nothing else is touched.
+std::atomic<ConsoleControlHandler> controlHandler{nullptr};
+
+BOOL WINAPI onControlEvent(DWORD controlType) {
+  const ConsoleControlHandler handler = controlHandler.load();
+  return handler != nullptr && handler(controlType) ? TRUE : FALSE;
+}
+
+}  // namespace
+
+Win32ConsoleHost::Win32ConsoleHost() : input_(GetStdHandle(STD_INPUT_HANDLE)) {}
+
+void Win32ConsoleHost::getScreenBufferInfo(ScreenBufferInfo& info) {
+  CONSOLE_SCREEN_BUFFER_INFO raw{};
+  if (!GetConsoleScreenBufferInfo(standardOutputHandle(), &raw)) return;
+  info.window = {raw.srWindow.Left, raw.srWindow.Top, raw.srWindow.Right, raw.srWindow.Bottom};
+  info.attributes = raw.wAttributes;
+  info.cursor = {raw.dwCursorPosition.X, raw.dwCursorPosition.Y};
+}
+
+void Win32ConsoleHost::fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) {
+  DWORD written = 0;
+  FillConsoleOutputAttribute(standardOutputHandle(), attribute, length, coordOf(start), &written);
+}
+
+void Win32ConsoleHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
+  DWORD written = 0;
+  FillConsoleOutputCharacterA(standardOutputHandle(), static_cast<CHAR>(character), length,
+                              coordOf(start), &written);
+}
+
+void Win32ConsoleHost::writeCharacter(uint8_t character, CellPosition cell) {
+  const CHAR text = static_cast<CHAR>(character);
+  DWORD written = 0;
+  WriteConsoleOutputCharacterA(standardOutputHandle(), &text, 1, coordOf(cell), &written);
+}
+
+void Win32ConsoleHost::writeAttribute(uint16_t attribute, CellPosition cell) {
+  const WORD cellAttribute = attribute;
+  DWORD written = 0;
+  WriteConsoleOutputAttribute(standardOutputHandle(), &cellAttribute, 1, coordOf(cell), &written);
+}
+
+void Win32ConsoleHost::scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                                       CellPosition destination, uint8_t fillCharacter,
+                                       uint16_t fillAttribute) {
+  const SMALL_RECT scrollRect = smallRectOf(scroll);
+  const SMALL_RECT clipRect = smallRectOf(clip);
+  CHAR_INFO fill{};
+  fill.Char.AsciiChar = static_cast<CHAR>(fillCharacter);
+  fill.Attributes = fillAttribute;
+  ScrollConsoleScreenBufferA(standardOutputHandle(), &scrollRect, &clipRect, coordOf(destination),
+                             &fill);
+}
+
+void Win32ConsoleHost::setCursorPosition(CellPosition cell) {
+  SetConsoleCursorPosition(standardOutputHandle(), coordOf(cell));
+}
+
+uint32_t Win32ConsoleHost::outputCodePage() {
+  return GetConsoleOutputCP();
+}
+
+void Win32ConsoleHost::setOutputCodePage(uint32_t codePage) {
+  SetConsoleOutputCP(codePage);
+}
+
+uint32_t Win32ConsoleHost::ansiCodePage() {
+  return GetACP();
+}
+
+uint32_t Win32ConsoleHost::inputMode() {
+  DWORD mode = 0;
+  if (!GetConsoleMode(input_, &mode)) return 0;
+  return mode;
+}
+
+void Win32ConsoleHost::setInputMode(uint32_t mode) {
+  SetConsoleMode(input_, mode);
+}
+
+uint32_t Win32ConsoleHost::pendingInputEvents() {
+  DWORD count = 0;
+  if (!GetNumberOfConsoleInputEvents(input_, &count)) return 0;
+  return count;
+}
+
+bool Win32ConsoleHost::readInputEvent(InputEvent& event) {
+  INPUT_RECORD record{};
+  DWORD read = 0;
+  if (!ReadConsoleInputA(input_, &record, 1, &read) || read != 1) return false;
+  event = inputEventOf(record);
+  return true;
+}
+
+// One trampoline serves one device: a later handler takes the place of the earlier one.
+void Win32ConsoleHost::addControlHandler(ConsoleControlHandler handler) {
+  controlHandler.store(handler);
+  SetConsoleCtrlHandler(onControlEvent, TRUE);
+}
+
+void Win32ConsoleHost::pause() {
+  WaitForSingleObject(input_, 1);
+}
+
+InputEvent inputEventOf(const INPUT_RECORD& record) {
+  InputEvent event;
+  if (record.EventType != KEY_EVENT) return event;
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  event.type = InputEvent::Type::Key;
+  event.key.keyDown = key.bKeyDown != FALSE;
+  event.key.repeatCount = key.wRepeatCount;
+  event.key.virtualKeyCode = key.wVirtualKeyCode;
+  event.key.virtualScanCode = key.wVirtualScanCode;
+  event.key.character = static_cast<uint8_t>(key.uChar.AsciiChar);
+  event.key.controlKeyState = key.dwControlKeyState;
+  return event;
+}

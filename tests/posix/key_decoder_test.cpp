@@ -1,0 +1,260 @@
+#include "platform/posix/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kShift = ControlKey::kShift;
+constexpr uint32_t kCtrl = ControlKey::kLeftCtrl;
+constexpr uint32_t kAlt = ControlKey::kLeftAlt;
+constexpr uint32_t kEnhanced = ControlKey::kEnhancedKey;
+
+// The keys as a Windows console reports them: virtual key, scan code, character byte in
+// Windows-1251, modifier flags.
+constexpr KeyPress kEnter{0x0D, 0x1C, 13, 0};
+constexpr KeyPress kEsc{0x1B, 0x01, 27, 0};
+constexpr KeyPress kBackspace{0x08, 0x0E, 8, 0};
+constexpr KeyPress kTab{0x09, 0x0F, 9, 0};
+constexpr KeyPress kUp{0x26, 0x48, 0, kEnhanced};
+constexpr KeyPress kDown{0x28, 0x50, 0, kEnhanced};
+constexpr KeyPress kRight{0x27, 0x4D, 0, kEnhanced};
+constexpr KeyPress kLeft{0x25, 0x4B, 0, kEnhanced};
+constexpr KeyPress kHome{0x24, 0x47, 0, kEnhanced};
+constexpr KeyPress kEnd{0x23, 0x4F, 0, kEnhanced};
+constexpr KeyPress kInsert{0x2D, 0x52, 0, kEnhanced};
+constexpr KeyPress kDelete{0x2E, 0x53, 0, kEnhanced};
+constexpr KeyPress kPageUp{0x21, 0x49, 0, kEnhanced};
+constexpr KeyPress kPageDown{0x22, 0x51, 0, kEnhanced};
+constexpr KeyPress kF1{0x70, 0x3B, 0, 0};
+constexpr KeyPress kLetterA{'A', 0x1E, 'a', 0};
+
+constexpr KeyPress with(KeyPress key, uint32_t modifiers) {
+  key.modifiers |= modifiers;
+  return key;
+}
+
+std::string describe(const std::vector<KeyPress>& keys) {
+  std::string text;
+  for (const KeyPress& k : keys) {
+    char one[64];
+    std::snprintf(one, sizeof one, "{vk %02X, scan %02X, char %d, state %03X} ", k.virtualKey,
+                  k.scanCode, k.character, k.modifiers);
+    text += one;
+  }
+  return text.empty() ? "nothing" : text;
+}
+
+// Feeds each chunk as one read, then lets the wait for a sequence run out if asked to.
+std::vector<KeyPress> decode(const std::vector<std::string>& chunks, bool expire = false,
+                             KeyDecoder::LineEnds lineEnds = KeyDecoder::LineEnds::Terminal,
+                             const char* codeset = "UTF-8") {
+  TerminalEncoding encoding(codeset);
+  KeyDecoder decoder(encoding, lineEnds);
+  std::vector<KeyPress> keys;
+  for (const std::string& chunk : chunks) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
+  }
+  if (expire) decoder.expire(keys);
+  return keys;
+}
+
+struct DecoderCase {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyPress> keys;
+};
+
+void PrintTo(const DecoderCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyDecoderTable : public testing::TestWithParam<DecoderCase> {};
+
+TEST_P(KeyDecoderTable, GivesTheKeysOfTheBytes) {
+  const DecoderCase& c = GetParam();
+  const std::vector<KeyPress> keys = decode({c.bytes});
+  EXPECT_EQ(describe(keys), describe(c.keys)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Characters, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"letter", "a", {kLetterA}},
+        DecoderCase{"capital", "A", {{'A', 0x1E, 'A', kShift}}},
+        DecoderCase{"digit_and_sign", "5$", {{'5', 0x06, '5', 0}, {'4', 0x05, '$', kShift}}},
+        DecoderCase{"space", " ", {{0x20, 0x39, ' ', 0}}},
+        DecoderCase{"cyrillic_on_its_key", "\xD0\xB4\xD0\x94",
+                    {{'L', 0x26, 0xE4, 0}, {'L', 0x26, 0xC4, kShift}}},
+        DecoderCase{"cyrillic_yo", "\xD1\x91", {{0xC0, 0x29, 0xB8, 0}}},
+        DecoderCase{"in_1251_on_no_key", "\xE2\x82\xAC\xE2\x84\x96",
+                    {{0, 0, 0x88, 0}, {0, 0, 0xB9, 0}}},
+        DecoderCase{"not_in_1251", "\xC3\xA4\xE2\x98\xBA", {{0, 0, 0, 0}, {0, 0, 0, 0}}},
+        DecoderCase{"several_in_one_read", "ab\r",
+                    {kLetterA, {'B', 0x30, 'b', 0}, kEnter}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ControlBytes, KeyDecoderTable,
+    testing::Values(DecoderCase{"carriage_return_is_enter", "\r", {kEnter}},
+                    DecoderCase{"line_feed_is_ctrl_enter", "\n", {{0x0D, 0x1C, 10, kCtrl}}},
+                    DecoderCase{"delete_is_backspace", "\x7F", {kBackspace}},
+                    DecoderCase{"ctrl_h_is_backspace", "\x08", {kBackspace}},
+                    DecoderCase{"tab", "\t", {kTab}},
+                    DecoderCase{"ctrl_c", "\x03", {{'C', 0x2E, 3, kCtrl}}},
+                    DecoderCase{"ctrl_s", "\x13", {{'S', 0x1F, 19, kCtrl}}},
+                    DecoderCase{"ctrl_y", "\x19", {{'Y', 0x15, 25, kCtrl}}},
+                    DecoderCase{"ctrl_z", "\x1A", {{'Z', 0x2C, 26, kCtrl}}},
+                    DecoderCase{"ctrl_a", "\x01", {{'A', 0x1E, 1, kCtrl}}},
+                    DecoderCase{"ctrl_space", std::string(1, '\0'), {{0x20, 0x39, 0, kCtrl}}},
+                    DecoderCase{"ctrl_close_bracket", "\x1D", {{0xDD, 0x1B, 29, kCtrl}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    CursorKeys, KeyDecoderTable,
+    testing::Values(DecoderCase{"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D",
+                                {kUp, kDown, kRight, kLeft}},
+                    DecoderCase{"ss3_arrows", "\x1bOA\x1bOD", {kUp, kLeft}},
+                    DecoderCase{"csi_home_end", "\x1b[H\x1b[F", {kHome, kEnd}},
+                    DecoderCase{"ss3_home_end", "\x1bOH\x1bOF", {kHome, kEnd}},
+                    DecoderCase{"vt220_home_end", "\x1b[1~\x1b[4~", {kHome, kEnd}},
+                    DecoderCase{"rxvt_home_end", "\x1b[7~\x1b[8~", {kHome, kEnd}},
+                    DecoderCase{"insert_delete", "\x1b[2~\x1b[3~", {kInsert, kDelete}},
+                    DecoderCase{"page_up_down", "\x1b[5~\x1b[6~", {kPageUp, kPageDown}},
+                    DecoderCase{"keypad_5", "\x1b[E", {{0x0C, 0x4C, 0, 0}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    FunctionKeys, KeyDecoderTable,
+    testing::Values(DecoderCase{"ss3_f1_to_f4", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+                                {kF1, {0x71, 0x3C, 0, 0}, {0x72, 0x3D, 0, 0}, {0x73, 0x3E, 0, 0}}},
+                    DecoderCase{"vt220_f1_f5_f6", "\x1b[11~\x1b[15~\x1b[17~",
+                                {kF1, {0x74, 0x3F, 0, 0}, {0x75, 0x40, 0, 0}}},
+                    DecoderCase{"f10_to_f12", "\x1b[21~\x1b[23~\x1b[24~",
+                                {{0x79, 0x44, 0, 0}, {0x7A, 0x57, 0, 0}, {0x7B, 0x58, 0, 0}}},
+                    DecoderCase{"linux_console_f1_f5", "\x1b[[A\x1b[[E",
+                                {kF1, {0x74, 0x3F, 0, 0}}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Modifiers, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"shift_left", "\x1b[1;2D", {with(kLeft, kShift)}},
+        DecoderCase{"alt_up", "\x1b[1;3A", {with(kUp, kAlt)}},
+        DecoderCase{"ctrl_home", "\x1b[1;5H", {with(kHome, kCtrl)}},
+        DecoderCase{"ctrl_shift_right", "\x1b[1;6C", {with(kRight, kCtrl | kShift)}},
+        DecoderCase{"ctrl_alt_end", "\x1b[1;7F", {with(kEnd, kCtrl | kAlt)}},
+        DecoderCase{"meta_is_alt", "\x1b[1;9D", {with(kLeft, kAlt)}},
+        DecoderCase{"ctrl_delete", "\x1b[3;5~", {with(kDelete, kCtrl)}},
+        DecoderCase{"shift_f1", "\x1b[1;2P", {with(kF1, kShift)}},
+        DecoderCase{"ss3_with_modifier", "\x1bO5D", {with(kLeft, kCtrl)}},
+        DecoderCase{"rxvt_shift_ctrl", "\x1b[2$\x1b[7^\x1b[3@",
+                    {with(kInsert, kShift), with(kHome, kCtrl), with(kDelete, kCtrl | kShift)}},
+        DecoderCase{"shift_tab", "\x1b[Z", {with(kTab, kShift)}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    AltPrefix, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"alt_letter", "\x1b" "a", {with(kLetterA, kAlt)}},
+        DecoderCase{"alt_cyrillic", "\x1b\xD0\xB4", {{'L', 0x26, 0xE4, kAlt}}},
+        DecoderCase{"alt_backspace", "\x1b\x7F", {with(kBackspace, kAlt)}},
+        DecoderCase{"alt_enter", "\x1b\r", {with(kEnter, kAlt)}},
+        DecoderCase{"alt_sequence", "\x1b\x1b[A", {with(kUp, kAlt)}},
+        DecoderCase{"esc_then_alt_letter", "\x1b\x1b" "a", {kEsc, with(kLetterA, kAlt)}},
+        DecoderCase{"alt_only_on_the_next_key", "\x1b" "aa", {with(kLetterA, kAlt), kLetterA}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    ApplicationKeypad, KeyDecoderTable,
+    testing::Values(DecoderCase{"enter", "\x1bOM", {with(kEnter, kEnhanced)}},
+                    DecoderCase{"divide", "\x1bOo", {{0x6F, 0x35, '/', kEnhanced}}},
+                    DecoderCase{"digits", "\x1bOp\x1bOw", {{0x60, 0x52, '0', 0}, {0x67, 0x47, '7', 0}}},
+                    DecoderCase{"operators", "\x1bOj\x1bOm",
+                                {{0x6A, 0x37, '*', 0}, {0x6D, 0x4A, '-', 0}}}));
+
+// Whatever a sequence is, a broken or unknown one gives no key and what follows is read anew.
+INSTANTIATE_TEST_SUITE_P(
+    Garbage, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"unknown_tilde_number", "\x1b[99~a", {kLetterA}},
+        DecoderCase{"bracketed_paste_marks", "\x1b[200~\x1b[201~", {}},
+        DecoderCase{"private_sequence", "\x1b[?1;2c", {}},
+        DecoderCase{"mouse_report", "\x1b[<0;12;5M", {}},
+        DecoderCase{"three_parameters", "\x1b[27;5;13~", {}},
+        DecoderCase{"cursor_key_with_count", "\x1b[5A", {}},
+        DecoderCase{"unknown_final", "\x1b[1;5y\x1bOz", {}},
+        DecoderCase{"control_byte_breaks_sequence", "\x1b[1;\x01", {{'A', 0x1E, 1, kCtrl}}},
+        DecoderCase{"esc_breaks_sequence", "\x1b[1;\x1b[A", {kUp}},
+        DecoderCase{"high_byte_breaks_ss3", "\x1bO\xD0\xB4", {{'L', 0x26, 0xE4, 0}}},
+        DecoderCase{"over_long", "\x1b[" + std::string(40, '1') + "A" + "a", {kLetterA}},
+        DecoderCase{"over_long_skipped_to_its_end",
+                    "\x1b[" + std::string(100, ';') + "~" + "\x1b[A", {kUp}},
+        DecoderCase{"over_long_ss3", "\x1bO" + std::string(40, '2') + "Pa", {kLetterA}},
+        DecoderCase{"broken_utf8", "\xFF\xD0" "a\x80", {kLetterA}}));
+
+// A sequence split over reads is the same key.
+TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
+  EXPECT_EQ(describe(decode({"\x1b", "[A"})), describe({kUp}));
+  EXPECT_EQ(describe(decode({"\x1b[", "1;5", "H"})), describe({with(kHome, kCtrl)}));
+  EXPECT_EQ(describe(decode({"\x1bO", "P"})), describe({kF1}));
+  EXPECT_EQ(describe(decode({"\x1b", "\x1b", "[", "D"})), describe({with(kLeft, kAlt)}));
+  EXPECT_EQ(describe(decode({"\x1b", "a"})), describe({with(kLetterA, kAlt)}));
+  EXPECT_EQ(describe(decode({"\xD0", "\x94"})), describe({{'L', 0x26, 0xC4, kShift}}));
+  EXPECT_EQ(describe(decode({"\x1b[2", "0", "0~", "x"})), describe({{'X', 0x2D, 'x', 0}}));
+}
+
+// When nothing more comes in time, what waits is decided.
+TEST(KeyDecoderExpiry, DecidesWhatWaits) {
+  EXPECT_EQ(describe(decode({"\x1b"}, true)), describe({kEsc}));
+  EXPECT_EQ(describe(decode({"\x1b\x1b"}, true)), describe({kEsc, kEsc}));
+  EXPECT_EQ(describe(decode({"\x1b["}, true)), describe({{0xDB, 0x1A, '[', kAlt}}));
+  EXPECT_EQ(describe(decode({"\x1bO"}, true)), describe({{'O', 0x18, 'O', kShift | kAlt}}));
+  EXPECT_EQ(describe(decode({"\x1b\x1b["}, true)), describe({kEsc, {0xDB, 0x1A, '[', kAlt}}));
+  EXPECT_EQ(describe(decode({"\x1b[1;"}, true)), describe({}));
+  EXPECT_EQ(describe(decode({"a"}, true)), describe({kLetterA}));
+}
+
+TEST(KeyDecoderExpiry, SaysWhenSomethingWaitsAndStartsAfreshAfterwards) {
+  TerminalEncoding encoding("UTF-8");
+  KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
+  std::vector<KeyPress> keys;
+  EXPECT_FALSE(decoder.awaitsSequence());
+  decoder.feed(reinterpret_cast<const uint8_t*>("\x1b[1;"), 4, keys);
+  EXPECT_TRUE(decoder.awaitsSequence());
+  decoder.expire(keys);
+  EXPECT_FALSE(decoder.awaitsSequence());
+  decoder.feed(reinterpret_cast<const uint8_t*>("a"), 1, keys);
+  EXPECT_EQ(describe(keys), describe({kLetterA}));
+  // A partly read character is no sequence: nothing to wait for.
+  keys.clear();
+  decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
+  EXPECT_FALSE(decoder.awaitsSequence());
+}
+
+TEST(KeyDecoderStream, LineEndsAreEnterAndCrLfIsOne) {
+  using LineEnds = KeyDecoder::LineEnds;
+  EXPECT_EQ(describe(decode({"\r\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describe(decode({"\r", "\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describe(decode({"\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describe(decode({"\n\r"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
+  EXPECT_EQ(describe(decode({"\r\r\n"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
+  EXPECT_EQ(describe(decode({"a\r", "a\n"}, false, LineEnds::Stream)),
+            describe({kLetterA, kEnter, kLetterA, kEnter}));
+}
+
+TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
+  TerminalEncoding encoding("UTF-8");
+  KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Stream);
+  std::vector<KeyPress> keys;
+  decoder.feed(reinterpret_cast<const uint8_t*>("\x1b"), 1, keys);
+  decoder.finish(keys);
+  EXPECT_EQ(describe(keys), describe({kEsc}));
+  keys.clear();
+  decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
+  decoder.finish(keys);
+  decoder.feed(reinterpret_cast<const uint8_t*>("\x94" "a"), 2, keys);
+  EXPECT_EQ(describe(keys), describe({kLetterA}));
+}
+
+TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
+  EXPECT_EQ(describe(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
+            describe({{'L', 0x26, 0xC4, kShift}, {'L', 0x26, 0xE4, 0}, {0xC0, 0x29, 0xB8, 0}}));
+}
+
+}  // namespace

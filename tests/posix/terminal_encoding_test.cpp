@@ -1,0 +1,147 @@
+#include "platform/posix/terminal/terminal_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string shown(TerminalEncoding& encoding, std::u32string_view characters) {
+  std::string out;
+  for (const char32_t c : characters) encoding.appendEncoded(c, out);
+  return out;
+}
+
+// What a run of typed bytes reads as: each character, "�" for bytes that are none, and "…" at
+// the end if a character is left unfinished.
+std::u32string typed(TerminalEncoding& encoding, std::string_view bytes) {
+  std::u32string result;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto decoded = encoding.decodeByte(static_cast<uint8_t>(bytes[i]));
+    using Status = TerminalEncoding::Decoded::Status;
+    if (decoded.status == Status::Character) result += decoded.character;
+    if (decoded.status == Status::Invalid) {
+      result += U'�';
+      if (decoded.byteUnused) --i;
+    }
+  }
+  if (encoding.decoding()) result += U'…';
+  return result;
+}
+
+TEST(TerminalEncodingDisplay, Utf8) {
+  TerminalEncoding utf8("UTF-8");
+  EXPECT_EQ(shown(utf8, U"Дано: x"), "\xD0\x94\xD0\xB0\xD0\xBD\xD0\xBE: x");
+  EXPECT_EQ(shown(utf8, U"☺♥▼⌂"), "\xE2\x98\xBA\xE2\x99\xA5\xE2\x96\xBC\xE2\x8C\x82");
+  EXPECT_EQ(shown(utf8, U"\U0001F600"), "\xF0\x9F\x98\x80");
+  // Control characters are never sent.
+  EXPECT_EQ(shown(utf8, U"a\u0003\u001B\u007F\u0085b"), "a????b");
+}
+
+TEST(TerminalEncodingDisplay, Koi8r) {
+  TerminalEncoding koi8r("KOI8-R");
+  EXPECT_EQ(shown(koi8r, U"Дд Ёё"), "\xE4\xC4 \xB3\xA3");
+  EXPECT_EQ(shown(koi8r, U"Умин=-7"), "\xF5\xCD\xC9\xCE=-7");
+  EXPECT_EQ(shown(koi8r, U"▀"), "\x8B");
+  // KOI8-R has no smiley, no bullet, no euro sign.
+  EXPECT_EQ(shown(koi8r, U"☺•€"), "???");
+}
+
+TEST(TerminalEncodingDisplay, Cp866) {
+  TerminalEncoding cp866("CP866");
+  EXPECT_EQ(shown(cp866, U"Дано"), "\x84\xA0\xAD\xAE");
+  EXPECT_EQ(shown(cp866, U"─☺"), "\xC4?");
+}
+
+TEST(TerminalEncodingDisplay, AsciiShowsEveryOtherCharacterAsQuestionMark) {
+  TerminalEncoding ascii("ANSI_X3.4-1968");
+  EXPECT_EQ(shown(ascii, U"h = 2.5 Дано"), "h = 2.5 ????");
+}
+
+TEST(TerminalEncodingDisplay, UnknownEncodingStillShowsAscii) {
+  TerminalEncoding unknown("NO-SUCH-ENCODING");
+  EXPECT_EQ(shown(unknown, U"ok Д"), "ok ?");
+}
+
+TEST(TerminalEncodingInput, Utf8) {
+  TerminalEncoding utf8("UTF-8");
+  EXPECT_EQ(typed(utf8, "a\xD0\x94\xD1\x8F"), U"aДя");
+  EXPECT_EQ(typed(utf8, "\xE2\x82\xAC\xF0\x9F\x98\x80"), U"€\U0001F600");
+  EXPECT_EQ(typed(utf8, "\xD0"), U"…");
+}
+
+TEST(TerminalEncodingInput, Utf8BrokenSequences) {
+  TerminalEncoding utf8("UTF-8");
+  // A lead byte cut short by a new character: the new one still counts.
+  EXPECT_EQ(typed(utf8, "\xD0" "A"), U"�A");
+  EXPECT_EQ(typed(utf8, "\xE2\x82\xD0\x94"), U"�Д");
+  // Stray continuation bytes, impossible leads, overlong forms, surrogates, beyond U+10FFFF.
+  EXPECT_EQ(typed(utf8, "\x80"), U"�");
+  EXPECT_EQ(typed(utf8, "\xFF"), U"�");
+  EXPECT_EQ(typed(utf8, "\xC0\x80"), U"��");
+  EXPECT_EQ(typed(utf8, "\xE0\x80\x80"), U"�");
+  EXPECT_EQ(typed(utf8, "\xED\xA0\x80"), U"�");
+  EXPECT_EQ(typed(utf8, "\xF4\x90\x80\x80"), U"�");
+}
+
+TEST(TerminalEncodingInput, Koi8r) {
+  TerminalEncoding koi8r("KOI8-R");
+  EXPECT_EQ(typed(koi8r, "\xE4\xC4 x"), U"Дд x");
+}
+
+TEST(TerminalEncodingInput, ResetDropsAPartCharacter) {
+  TerminalEncoding utf8("UTF-8");
+  EXPECT_EQ(typed(utf8, "\xD0"), U"…");
+  utf8.resetDecoder();
+  EXPECT_EQ(typed(utf8, "\x94"), U"�");
+}
+
+// Sets an environment variable for the length of a test.
+class ScopedEnvironment {
+ public:
+  ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    if (old != nullptr) old_ = old;
+    hadValue_ = old != nullptr;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnvironment() {
+    if (hadValue_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool hadValue_ = false;
+};
+
+TEST(LocaleCodeset, ComesFromTheEnvironmentAndLeavesTheProgramsLocale) {
+  const std::string before = std::setlocale(LC_CTYPE, nullptr);
+  {
+    ScopedEnvironment all("LC_ALL", "C.UTF-8");
+    EXPECT_EQ(TerminalEncoding::localeCodeset(), "UTF-8");
+  }
+  {
+    // Not installed: the name's codeset is taken at its word.
+    ScopedEnvironment all("LC_ALL", "xx_NOWHERE.KOI8-R@euro");
+    EXPECT_EQ(TerminalEncoding::localeCodeset(), "KOI8-R");
+  }
+  {
+    ScopedEnvironment all("LC_ALL", "C");
+    EXPECT_EQ(TerminalEncoding::localeCodeset(), "ANSI_X3.4-1968");
+  }
+  EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
+}
+
+}  // namespace

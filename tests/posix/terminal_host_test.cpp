@@ -1,0 +1,318 @@
+// The host over a pseudo-terminal (the test plays the terminal at its master side) and with
+// standard input and output redirected to pipes and files.
+
+#include "platform/posix/terminal/terminal_host.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A pseudo-terminal of 4 rows and 10 columns.
+class PseudoTerminal {
+ public:
+  PseudoTerminal() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    terminal_ = open(ptsname(master_), O_RDWR | O_NOCTTY);
+    const winsize size{4, 10, 0, 0};
+    ioctl(terminal_, TIOCSWINSZ, &size);
+    // The bytes as sent, without the output translation (LF to CR LF).
+    termios settings{};
+    tcgetattr(terminal_, &settings);
+    settings.c_oflag &= ~OPOST;
+    tcsetattr(terminal_, TCSANOW, &settings);
+  }
+  ~PseudoTerminal() {
+    if (terminal_ >= 0) ::close(terminal_);
+    if (master_ >= 0) ::close(master_);
+  }
+
+  bool ok() const { return master_ >= 0 && terminal_ >= 0; }
+  int terminal() const { return terminal_; }
+
+  void type(std::string_view bytes) const {
+    ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Everything the terminal was sent so far.
+  std::string shown() const {
+    std::string bytes;
+    pollfd ready{master_, POLLIN, 0};
+    while (poll(&ready, 1, 100) > 0 && (ready.revents & POLLIN) != 0) {
+      char chunk[512];
+      const ssize_t count = ::read(master_, chunk, sizeof chunk);
+      if (count <= 0) break;
+      bytes.append(chunk, static_cast<size_t>(count));
+    }
+    return bytes;
+  }
+  termios settings() const {
+    termios now{};
+    tcgetattr(terminal_, &now);
+    return now;
+  }
+
+ private:
+  int master_ = -1;
+  int terminal_ = -1;
+};
+
+bool sameSettings(const termios& a, const termios& b) {
+  return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+         a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+struct Event {
+  bool down;
+  uint16_t virtualKey;
+  uint8_t character;
+  uint32_t state;
+  bool operator==(const Event&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Event& e) {
+  return os << (e.down ? "down" : "up") << " vk " << e.virtualKey << " char " << int{e.character}
+            << " state " << e.state;
+}
+
+// Waits as the console device does (pause while nothing is pending) until `count` events are
+// there, then takes them; gives up after `pauses` waits.
+std::vector<Event> takeEvents(TerminalHost& host, size_t count, int pauses = 50) {
+  std::vector<Event> events;
+  for (int i = 0; i < pauses && events.size() < count; ++i) {
+    if (host.pendingInputEvents() == 0) {
+      host.pause();
+      continue;
+    }
+    InputEvent event;
+    if (!host.readInputEvent(event)) continue;
+    events.push_back({event.key.keyDown, event.key.virtualKeyCode, event.key.character,
+                      event.key.controlKeyState});
+  }
+  return events;
+}
+
+std::vector<Event> pressed(uint16_t virtualKey, uint8_t character, uint32_t state = 0) {
+  return {{true, virtualKey, character, state}, {false, virtualKey, character, state}};
+}
+
+std::vector<Event> joined(std::initializer_list<std::vector<Event>> parts) {
+  std::vector<Event> all;
+  for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+  return all;
+}
+
+const std::vector<Event> kEnter = pressed(VirtualKey::kReturn, 13);
+
+TEST(TerminalHostOnATerminal, WindowIsTheTerminalAndStartValuesAreAConsoles) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  ScreenBufferInfo info{};
+  host.getScreenBufferInfo(info);
+  EXPECT_EQ(info.window.left, 0);
+  EXPECT_EQ(info.window.top, 0);
+  EXPECT_EQ(info.window.right, 9);
+  EXPECT_EQ(info.window.bottom, 3);
+  EXPECT_EQ(info.attributes, 0x07);
+  EXPECT_EQ(info.cursor.column, 0);
+  EXPECT_EQ(info.cursor.row, 0);
+  EXPECT_EQ(host.inputMode(), 0x07u);
+  EXPECT_EQ(host.outputCodePage(), 866u);
+  EXPECT_EQ(host.ansiCodePage(), 1251u);
+  host.setCursorPosition({3, 2});
+  host.getScreenBufferInfo(info);
+  EXPECT_EQ(info.cursor.column, 3);
+  EXPECT_EQ(info.cursor.row, 2);
+  // Outside the buffer the cursor does not move.
+  host.setCursorPosition({10, 0});
+  host.getScreenBufferInfo(info);
+  EXPECT_EQ(info.cursor.column, 3);
+}
+
+TEST(TerminalHostOnATerminal, RawWhileOpenAndAsBeforeAfterClose) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const termios before = pty.settings();
+  {
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    termios raw = pty.settings();
+    EXPECT_EQ(raw.c_lflag & (ICANON | ECHO | IEXTEN), 0u);
+    EXPECT_EQ(raw.c_iflag & (ICRNL | IXON), 0u);
+    EXPECT_NE(raw.c_lflag & ISIG, 0u);
+    EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);  // processed input is still on
+    EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
+    EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
+    EXPECT_EQ(raw.c_oflag, before.c_oflag);
+
+    host.setInputMode(host.inputMode() & ~kProcessedInput);
+    EXPECT_EQ(host.inputMode(), 0x06u);
+    raw = pty.settings();
+    EXPECT_EQ(raw.c_cc[VINTR], _POSIX_VDISABLE);
+
+    host.close();
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    host.close();
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+  }
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+}
+
+TEST(TerminalHostOnATerminal, TypedBytesArriveAsKeyDownAndKeyUp) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  pty.type("a\xD0\x94\x1b[D\x03\r");
+  EXPECT_EQ(takeEvents(host, 10),
+            joined({pressed('A', 'a'), pressed('L', 0xC4, ControlKey::kShift),
+                    pressed(VirtualKey::kLeft, 0, ControlKey::kEnhancedKey),
+                    pressed('C', 3, ControlKey::kLeftCtrl), kEnter}));
+  EXPECT_EQ(host.pendingInputEvents(), 0u);
+}
+
+TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  pty.type("\x1b");
+  EXPECT_EQ(takeEvents(host, 2), pressed(VirtualKey::kEscape, 27));
+  pty.type("\x1b" "a");
+  EXPECT_EQ(takeEvents(host, 2), pressed('A', 'a', ControlKey::kLeftAlt));
+}
+
+TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  for (int16_t row = 0; row < 4; ++row) {
+    host.fillAttribute(0x07, 10, {0, row});
+    host.fillCharacter(' ', 10, {0, row});
+  }
+  EXPECT_EQ(pty.shown(), "");  // nothing before the update ends
+  host.setCursorPosition({0, 0});
+  EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[J");
+
+  // The byte is read in the code page in force when it is written.
+  host.setOutputCodePage(1251);
+  host.writeCharacter(0xC4, {0, 0});
+  host.setOutputCodePage(866);
+  host.writeCharacter(0xC4, {1, 0});
+  host.writeCharacter(3, {2, 0});
+  host.setCursorPosition({3, 0});
+  EXPECT_EQ(pty.shown(), "\xD0\x94\xE2\x94\x80\xE2\x99\xA5");
+
+  // Scrolling the window up one row deletes the top row.
+  host.scrollRectangle({0, 1, 9, 3}, {0, 0, 9, 3}, {0, 0}, ' ', 0x07);
+  host.setCursorPosition({0, 3});
+  EXPECT_EQ(pty.shown(), "\r\x1b[M\n\n\n");
+
+  host.close();
+  EXPECT_EQ(pty.shown(), "");
+}
+
+TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.settings();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      raise(signal);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
+    EXPECT_TRUE(sameSettings(pty.settings(), before)) << "signal " << signal;
+  }
+}
+
+// ---- Redirections ----
+
+struct Pipe {
+  Pipe() {
+    int ends[2];
+    if (pipe(ends) == 0) {
+      read = ends[0];
+      write = ends[1];
+    }
+  }
+  ~Pipe() {
+    if (read >= 0) ::close(read);
+    if (write >= 0) ::close(write);
+  }
+  void closeWrite() {
+    ::close(write);
+    write = -1;
+  }
+  int read = -1;
+  int write = -1;
+};
+
+TEST(TerminalHostRedirected, OutputNotATerminalShowsNothingAndFailsTheQuery) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  Pipe output;
+  TerminalHost host(pty.terminal(), output.write, "UTF-8");
+  ScreenBufferInfo info{};
+  info.window = {1, 2, 3, 4};
+  info.attributes = 0x55;
+  info.cursor = {7, 8};
+  host.getScreenBufferInfo(info);
+  EXPECT_EQ(info.window.right, 3);
+  EXPECT_EQ(info.attributes, 0x55);
+  EXPECT_EQ(info.cursor.column, 7);
+
+  host.fillCharacter(' ', 80, {0, 0});
+  host.writeCharacter('x', {0, 0});
+  host.scrollRectangle({0, 1, 9, 3}, {0, 0, 9, 3}, {0, 0}, ' ', 0x07);
+  host.setCursorPosition({0, 0});
+  host.close();
+  output.closeWrite();
+  char byte;
+  EXPECT_EQ(::read(output.read, &byte, 1), 0);  // nothing was written
+}
+
+TEST(TerminalHostRedirected, InputFromAPipeIsTypedKeysAndItsEndAnEnterForEveryWait) {
+  Pipe input;
+  const std::string bytes = "x\r\ny\n";
+  ASSERT_EQ(::write(input.write, bytes.data(), bytes.size()), 4);
+  input.closeWrite();
+  TerminalHost host(input.read, STDERR_FILENO, "UTF-8");
+  EXPECT_EQ(host.inputMode(), 0u);
+  EXPECT_EQ(takeEvents(host, 10),
+            joined({pressed('X', 'x'), kEnter, pressed('Y', 'y'), kEnter, kEnter}));
+  EXPECT_EQ(takeEvents(host, 2), kEnter);
+  EXPECT_EQ(takeEvents(host, 2), kEnter);
+}
+
+TEST(TerminalHostRedirected, InputFromAnEmptyFileIsAnEnterAtOnce) {
+  const int empty = open("/dev/null", O_RDONLY);
+  ASSERT_GE(empty, 0);
+  TerminalHost host(empty, STDERR_FILENO, "UTF-8");
+  EXPECT_EQ(takeEvents(host, 2, 2), kEnter);
+  ::close(empty);
+}
+
+TEST(TerminalHostRedirected, ALoneEscAtTheEndOfInputIsTheEscKey) {
+  Pipe input;
+  ASSERT_EQ(::write(input.write, "\x1b", 1), 1);
+  input.closeWrite();
+  TerminalHost host(input.read, STDERR_FILENO, "UTF-8");
+  EXPECT_EQ(takeEvents(host, 4), joined({pressed(VirtualKey::kEscape, 27), kEnter}));
+}
+
+}  // namespace

@@ -1,0 +1,519 @@
+#include "memory_console_host.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "code_pages.h"
+
+namespace {
+
+// ---- The keyboard's layout ----
+
+// A key of the main block by its label on a US keyboard, with its virtual key and scan code.
+struct KeyCap {
+  char label;
+  uint16_t virtualKey;
+  uint16_t scanCode;
+};
+
+constexpr KeyCap kMainBlock[] = {
+    {'1', '1', 0x02},  {'2', '2', 0x03},   {'3', '3', 0x04},  {'4', '4', 0x05},  {'5', '5', 0x06},
+    {'6', '6', 0x07},  {'7', '7', 0x08},   {'8', '8', 0x09},  {'9', '9', 0x0A},  {'0', '0', 0x0B},
+    {'-', 0xBD, 0x0C}, {'=', 0xBB, 0x0D},  {'Q', 'Q', 0x10},  {'W', 'W', 0x11},  {'E', 'E', 0x12},
+    {'R', 'R', 0x13},  {'T', 'T', 0x14},   {'Y', 'Y', 0x15},  {'U', 'U', 0x16},  {'I', 'I', 0x17},
+    {'O', 'O', 0x18},  {'P', 'P', 0x19},   {'[', 0xDB, 0x1A}, {']', 0xDD, 0x1B}, {'A', 'A', 0x1E},
+    {'S', 'S', 0x1F},  {'D', 'D', 0x20},   {'F', 'F', 0x21},  {'G', 'G', 0x22},  {'H', 'H', 0x23},
+    {'J', 'J', 0x24},  {'K', 'K', 0x25},   {'L', 'L', 0x26},  {';', 0xBA, 0x27}, {'\'', 0xDE, 0x28},
+    {'`', 0xC0, 0x29}, {'\\', 0xDC, 0x2B}, {'Z', 'Z', 0x2C},  {'X', 'X', 0x2D},  {'C', 'C', 0x2E},
+    {'V', 'V', 0x2F},  {'B', 'B', 0x30},   {'N', 'N', 0x31},  {'M', 'M', 0x32},  {',', 0xBC, 0x33},
+    {'.', 0xBE, 0x34}, {'/', 0xBF, 0x35},
+};
+
+const KeyCap* keyCapLabelled(char label) {
+  for (const KeyCap& cap : kMainBlock) {
+    if (cap.label == label) return &cap;
+  }
+  return nullptr;
+}
+
+// The shifted US characters, each above the unshifted label of its key.
+constexpr std::string_view kUsShifted = "~!@#$%^&*()_+{}|:\"<>?";
+constexpr std::string_view kUsUnshifted = "`1234567890-=[]\\;',./";
+
+// The Russian layout: each Cyrillic letter on the key with the US label below it.
+constexpr std::string_view kRussianLower = "йцукенгшщзхъфывапролджэячсмитьбюё";
+constexpr std::string_view kRussianUpper = "ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
+constexpr std::string_view kRussianLabels = "QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`";
+
+// The key (its US label) and Shift state that type `character`; label 0 when no key does.
+struct Keystroke {
+  char label = 0;
+  bool shift = false;
+};
+
+Keystroke keystrokeOf(char32_t character) {
+  if (character >= U'a' && character <= U'z') return {static_cast<char>(character - 32), false};
+  if (character >= U'A' && character <= U'Z') return {static_cast<char>(character), true};
+  if (character < 0x80) {
+    const auto ascii = static_cast<char>(character);
+    if (kUsUnshifted.find(ascii) != std::string_view::npos) return {ascii, false};
+    const size_t shifted = kUsShifted.find(ascii);
+    if (shifted != std::string_view::npos) return {kUsUnshifted[shifted], true};
+    return {};
+  }
+  const std::u32string lower = CodePages::fromUtf8(kRussianLower);
+  const std::u32string upper = CodePages::fromUtf8(kRussianUpper);
+  if (const size_t i = lower.find(character); i != std::u32string::npos) {
+    return {kRussianLabels[i], false};
+  }
+  if (const size_t i = upper.find(character); i != std::u32string::npos) {
+    return {kRussianLabels[i], true};
+  }
+  return {};
+}
+
+// ---- The named keys ----
+
+constexpr uint16_t kShiftScan = 0x2A;
+constexpr uint16_t kControlScan = 0x1D;
+constexpr uint16_t kAltScan = 0x38;
+
+// Scan codes of the keypad digits 0 to 9; the grey cursor-block keys share them.
+constexpr uint16_t kKeypadDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
+                                           0x4C, 0x4D, 0x47, 0x48, 0x49};
+// The keypad digits with Num Lock off.
+constexpr uint16_t kKeypadNavigation[10] = {
+    VirtualKey::kInsert, VirtualKey::kEnd,   VirtualKey::kDown,  VirtualKey::kNext,
+    VirtualKey::kLeft,   VirtualKey::kClear, VirtualKey::kRight, VirtualKey::kHome,
+    VirtualKey::kUp,     VirtualKey::kPrior,
+};
+
+// One key as the console reports it: its virtual key, scan code, enhanced flag and character.
+struct KeyReport {
+  uint16_t virtualKey = 0;
+  uint16_t scanCode = 0;
+  bool enhanced = false;
+  uint8_t character = 0;
+};
+
+KeyReport reportOf(Key key, uint32_t modifiers) {
+  const bool ctrl = (modifiers & (ControlKey::kLeftCtrl | ControlKey::kRightCtrl)) != 0;
+  const bool alt = (modifiers & (ControlKey::kLeftAlt | ControlKey::kRightAlt)) != 0;
+  const bool numLock = (modifiers & ControlKey::kNumLock) != 0;
+
+  if (key >= Key::Keypad0 && key <= Key::Keypad9) {
+    const int digit = static_cast<int>(key) - static_cast<int>(Key::Keypad0);
+    if (!numLock) return {kKeypadNavigation[digit], kKeypadDigitScan[digit], false, 0};
+    return {static_cast<uint16_t>(VirtualKey::kNumpad0 + digit), kKeypadDigitScan[digit], false,
+            static_cast<uint8_t>(alt ? 0 : '0' + digit)};
+  }
+  if (key >= Key::F1 && key <= Key::F12) {
+    const int n = static_cast<int>(key) - static_cast<int>(Key::F1);
+    const uint16_t scan =
+        n < 10 ? static_cast<uint16_t>(0x3B + n) : static_cast<uint16_t>(0x57 + n - 10);
+    return {static_cast<uint16_t>(VirtualKey::kF1 + n), scan, false, 0};
+  }
+  switch (key) {
+    case Key::Enter:
+      return {VirtualKey::kReturn, 0x1C, false, static_cast<uint8_t>(ctrl ? 10 : 13)};
+    case Key::KeypadEnter:
+      return {VirtualKey::kReturn, 0x1C, true, static_cast<uint8_t>(ctrl ? 10 : 13)};
+    case Key::Backspace:
+      return {VirtualKey::kBack, 0x0E, false, static_cast<uint8_t>(ctrl ? 127 : 8)};
+    case Key::Tab: return {VirtualKey::kTab, 0x0F, false, static_cast<uint8_t>(ctrl ? 0 : 9)};
+    case Key::Escape: return {VirtualKey::kEscape, 0x01, false, 27};
+    case Key::Space: return {VirtualKey::kSpace, 0x39, false, 32};
+    case Key::Home: return {VirtualKey::kHome, 0x47, true, 0};
+    case Key::End: return {VirtualKey::kEnd, 0x4F, true, 0};
+    case Key::Left: return {VirtualKey::kLeft, 0x4B, true, 0};
+    case Key::Right: return {VirtualKey::kRight, 0x4D, true, 0};
+    case Key::Up: return {VirtualKey::kUp, 0x48, true, 0};
+    case Key::Down: return {VirtualKey::kDown, 0x50, true, 0};
+    case Key::PageUp: return {VirtualKey::kPrior, 0x49, true, 0};
+    case Key::PageDown: return {VirtualKey::kNext, 0x51, true, 0};
+    case Key::Insert: return {VirtualKey::kInsert, 0x52, true, 0};
+    case Key::Delete: return {VirtualKey::kDelete, 0x53, true, 0};
+    case Key::KeypadDecimal:
+      return numLock ? KeyReport{VirtualKey::kDecimal, 0x53, false, '.'}
+                     : KeyReport{VirtualKey::kDelete, 0x53, false, 0};
+    case Key::KeypadDivide: return {VirtualKey::kDivide, 0x35, true, '/'};
+    case Key::KeypadMultiply: return {VirtualKey::kMultiply, 0x37, false, '*'};
+    case Key::KeypadMinus: return {VirtualKey::kSubtract, 0x4A, false, '-'};
+    case Key::KeypadPlus: return {VirtualKey::kAdd, 0x4E, false, '+'};
+    case Key::Shift: return {VirtualKey::kShift, kShiftScan, false, 0};
+    case Key::Control: return {VirtualKey::kControl, kControlScan, false, 0};
+    case Key::Alt: return {VirtualKey::kMenu, kAltScan, false, 0};
+    case Key::CapsLock: return {VirtualKey::kCapital, 0x3A, false, 0};
+    case Key::NumLock: return {VirtualKey::kNumLock, 0x45, true, 0};
+    case Key::ScrollLock: return {VirtualKey::kScroll, 0x46, false, 0};
+    default: return {};
+  }
+}
+
+// The modifier flag a modifier key sets while it is down.
+uint32_t flagOfModifierKey(Key key) {
+  switch (key) {
+    case Key::Shift: return ControlKey::kShift;
+    case Key::Control: return ControlKey::kLeftCtrl;
+    case Key::Alt: return ControlKey::kLeftAlt;
+    default: return 0;
+  }
+}
+
+bool inside(const CellRectangle& area, int column, int row) {
+  return column >= area.left && column <= area.right && row >= area.top && row <= area.bottom;
+}
+
+CellRectangle intersection(const CellRectangle& a, const CellRectangle& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+          std::min(a.bottom, b.bottom)};
+}
+
+bool isEmpty(const CellRectangle& area) {
+  return area.left > area.right || area.top > area.bottom;
+}
+
+}  // namespace
+
+MemoryConsoleHost::MemoryConsoleHost(const MemoryConsoleSetup& setup)
+    : columns_(setup.bufferColumns),
+      rows_(setup.bufferRows),
+      cells_(static_cast<size_t>(setup.bufferColumns) * setup.bufferRows,
+             Cell{setup.fill, setup.fillAttribute}),
+      window_(setup.window),
+      cursor_(setup.cursor),
+      attributes_(setup.attributes),
+      outputCodePage_(setup.outputCodePage),
+      ansiCodePage_(setup.ansiCodePage),
+      inputMode_(setup.inputMode),
+      console_(setup.console) {}
+
+// ---- ConsoleHost: the screen ----
+
+void MemoryConsoleHost::getScreenBufferInfo(ScreenBufferInfo& info) {
+  if (!console_) return;
+  info.window = window_;
+  info.attributes = attributes_;
+  info.cursor = cursor_;
+}
+
+// A run goes on into the following rows and stops at the end of the buffer; a run that starts
+// outside the buffer fails. Gives the cells' indices, first and end.
+std::pair<size_t, size_t> MemoryConsoleHost::runOf(CellPosition start, uint32_t length) const {
+  if (!console_ || !inBuffer(start.column, start.row)) return {0, 0};
+  const size_t first = static_cast<size_t>(start.row) * columns_ + start.column;
+  return {first, std::min(cells_.size(), first + length)};
+}
+
+void MemoryConsoleHost::fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) {
+  const auto [first, end] = runOf(start, length);
+  for (size_t i = first; i < end; ++i) cells_[i].attribute = attribute;
+}
+
+void MemoryConsoleHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
+  const auto [first, end] = runOf(start, length);
+  for (size_t i = first; i < end; ++i) {
+    cells_[i].character = CodePages::toUnicode(outputCodePage_, character);
+  }
+}
+
+void MemoryConsoleHost::writeCharacter(uint8_t character, CellPosition cell) {
+  if (!console_ || !inBuffer(cell.column, cell.row)) return;
+  this->cell(cell.column, cell.row).character = CodePages::toUnicode(outputCodePage_, character);
+  characterWrites_.push_back({cell, character, outputCodePage_});
+}
+
+void MemoryConsoleHost::writeAttribute(uint16_t attribute, CellPosition cell) {
+  if (!console_ || !inBuffer(cell.column, cell.row)) return;
+  this->cell(cell.column, cell.row).attribute = attribute;
+}
+
+// The part of `scroll` inside the buffer moves; only cells inside `clip` change, and the cells
+// it leaves that nothing moves onto get the fill.
+void MemoryConsoleHost::scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                                        CellPosition destination, uint8_t fillCharacter,
+                                        uint16_t fillAttribute) {
+  if (!console_) return;
+  const CellRectangle buffer{0, 0, static_cast<int16_t>(columns_ - 1),
+                             static_cast<int16_t>(rows_ - 1)};
+  const CellRectangle source = intersection(scroll, buffer);
+  const CellRectangle changeable = intersection(clip, buffer);
+  if (isEmpty(source) || isEmpty(changeable)) return;
+
+  const int dx = destination.column - scroll.left;
+  const int dy = destination.row - scroll.top;
+  const CellRectangle target{
+      static_cast<int16_t>(scroll.left + dx), static_cast<int16_t>(scroll.top + dy),
+      static_cast<int16_t>(scroll.right + dx), static_cast<int16_t>(scroll.bottom + dy)};
+  const std::vector<Cell> before = cells_;
+  const Cell fill{CodePages::toUnicode(outputCodePage_, fillCharacter), fillAttribute};
+  for (int row = source.top; row <= source.bottom; ++row) {
+    for (int column = source.left; column <= source.right; ++column) {
+      if (inside(changeable, column, row) && !inside(target, column, row)) {
+        cell(column, row) = fill;
+      }
+      if (inside(changeable, column + dx, row + dy)) {
+        cell(column + dx, row + dy) = before[static_cast<size_t>(row) * columns_ + column];
+      }
+    }
+  }
+}
+
+// As on Windows, a cursor placed outside the visible window brings the window to it.
+void MemoryConsoleHost::setCursorPosition(CellPosition cell) {
+  if (!console_ || !inBuffer(cell.column, cell.row)) return;
+  cursor_ = cell;
+  followCursor();
+}
+
+void MemoryConsoleHost::followCursor() {
+  const int width = window_.right - window_.left;
+  const int height = window_.bottom - window_.top;
+  if (cursor_.column < window_.left) window_.left = cursor_.column;
+  if (cursor_.column > window_.right) window_.left = static_cast<int16_t>(cursor_.column - width);
+  if (cursor_.row < window_.top) window_.top = cursor_.row;
+  if (cursor_.row > window_.bottom) window_.top = static_cast<int16_t>(cursor_.row - height);
+  window_.right = static_cast<int16_t>(window_.left + width);
+  window_.bottom = static_cast<int16_t>(window_.top + height);
+}
+
+void MemoryConsoleHost::setOutputCodePage(uint32_t codePage) {
+  outputCodePage_ = codePage;
+  codePageChanges_.push_back(codePage);
+}
+
+// ---- ConsoleHost: input ----
+
+// A device that looks again and again without pausing would spin for ever; it ends the test.
+uint32_t MemoryConsoleHost::pendingInputEvents() {
+  if (input_.empty() || input_.front().idlePolls > 0) {
+    if (++emptyLooksWithoutPause_ >= kPausesBeforeExhausted) throw InputExhausted();
+    return 0;
+  }
+  return static_cast<uint32_t>(input_.size());
+}
+
+bool MemoryConsoleHost::readInputEvent(InputEvent& event) {
+  codePagesWhileReading_.push_back(outputCodePage_);
+  if (input_.empty() || input_.front().idlePolls > 0) return false;
+  event = input_.front().event;
+  input_.pop_front();
+  pausesOnEmptyQueue_ = 0;
+  return true;
+}
+
+void MemoryConsoleHost::addControlHandler(ConsoleControlHandler handler) {
+  controlHandlers_.push_back(handler);
+}
+
+void MemoryConsoleHost::pause() {
+  ++pauseCount_;
+  emptyLooksWithoutPause_ = 0;
+  codePagesWhileReading_.push_back(outputCodePage_);
+  if (!input_.empty()) {
+    if (input_.front().idlePolls > 0) --input_.front().idlePolls;
+    return;
+  }
+  if (++pausesOnEmptyQueue_ >= kPausesBeforeExhausted) throw InputExhausted();
+}
+
+// ---- What the user does ----
+
+void MemoryConsoleHost::setCell(int column, int row, char32_t character, uint16_t attribute) {
+  cell(column, row) = {character, attribute};
+}
+
+void MemoryConsoleHost::setText(int column, int row, std::string_view utf8, uint16_t attribute) {
+  for (const char32_t character : CodePages::fromUtf8(utf8)) {
+    setCell(column++, row, character, attribute);
+  }
+}
+
+// ---- The keyboard ----
+
+void MemoryConsoleHost::queueEvent(const InputEvent& event) {
+  input_.push_back({idleBeforeNext_, event});
+  idleBeforeNext_ = 0;
+}
+
+void MemoryConsoleHost::queueIdle(int polls) {
+  idleBeforeNext_ += polls;
+}
+
+void MemoryConsoleHost::queueKey(bool keyDown, uint16_t virtualKey, uint16_t scanCode,
+                                 uint8_t character, uint32_t state) {
+  KeyEvent key;
+  key.keyDown = keyDown;
+  key.virtualKeyCode = virtualKey;
+  key.virtualScanCode = scanCode;
+  key.character = character;
+  key.controlKeyState = state;
+  queueKeyEvent(key);
+}
+
+// Shift, then Ctrl, then Alt go down before the key and come up after it, in reverse order. The
+// key's press and release both carry its character, as the console reports them.
+void MemoryConsoleHost::pressWithModifiers(uint16_t virtualKey, uint16_t scanCode,
+                                           uint8_t character, uint32_t modifiers,
+                                           uint32_t keyFlags) {
+  struct Modifier {
+    uint32_t flag;
+    uint16_t virtualKey;
+    uint16_t scanCode;
+    uint32_t keyFlags;
+  };
+  const Modifier held[] = {
+      {ControlKey::kShift, VirtualKey::kShift, kShiftScan, 0},
+      {ControlKey::kLeftCtrl, VirtualKey::kControl, kControlScan, 0},
+      {ControlKey::kRightCtrl, VirtualKey::kControl, kControlScan, ControlKey::kEnhancedKey},
+      {ControlKey::kLeftAlt, VirtualKey::kMenu, kAltScan, 0},
+      {ControlKey::kRightAlt, VirtualKey::kMenu, kAltScan, ControlKey::kEnhancedKey},
+  };
+  uint32_t state =
+      modifiers & (ControlKey::kNumLock | ControlKey::kCapsLock | ControlKey::kScrollLock);
+  for (const Modifier& modifier : held) {
+    if ((modifiers & modifier.flag) == 0) continue;
+    state |= modifier.flag;
+    queueKey(true, modifier.virtualKey, modifier.scanCode, 0, state | modifier.keyFlags);
+  }
+  queueKey(true, virtualKey, scanCode, character, state | keyFlags);
+  queueKey(false, virtualKey, scanCode, character, state | keyFlags);
+  for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
+    if ((modifiers & it->flag) == 0) continue;
+    state &= ~it->flag;
+    queueKey(false, it->virtualKey, it->scanCode, 0, state | it->keyFlags);
+  }
+}
+
+void MemoryConsoleHost::typeText(std::string_view utf8) {
+  for (const char32_t character : CodePages::fromUtf8(utf8)) {
+    const uint8_t byte = CodePages::toWindows1251(character);
+    if (character == U' ') {
+      pressKey(Key::Space);
+      continue;
+    }
+    const Keystroke stroke = keystrokeOf(character);
+    const KeyCap* cap = keyCapLabelled(stroke.label);
+    if (cap == nullptr) {
+      // A character no key of the layout gives arrives on its own, without a key.
+      pressWithModifiers(0, 0, byte, 0, 0);
+      continue;
+    }
+    pressWithModifiers(cap->virtualKey, cap->scanCode, byte, stroke.shift ? ControlKey::kShift : 0,
+                       0);
+  }
+}
+
+void MemoryConsoleHost::pressKey(Key key, uint32_t modifiers) {
+  const KeyReport report = reportOf(key, modifiers);
+  const uint32_t own = flagOfModifierKey(key);
+  const uint32_t keyFlags = report.enhanced ? ControlKey::kEnhancedKey : 0;
+  if (own != 0) {
+    // A modifier alone: its own flag is set while it is down.
+    const uint32_t state = modifiers | own;
+    queueKey(true, report.virtualKey, report.scanCode, 0, state | keyFlags);
+    queueKey(false, report.virtualKey, report.scanCode, 0, modifiers | keyFlags);
+    return;
+  }
+  pressWithModifiers(report.virtualKey, report.scanCode, report.character, modifiers, keyFlags);
+}
+
+void MemoryConsoleHost::pressCtrlLetter(char letter) {
+  const char label = static_cast<char>(letter & ~0x20);
+  const KeyCap* cap = keyCapLabelled(label);
+  if (cap == nullptr || label < 'A' || label > 'Z') throw std::invalid_argument("not a letter");
+  pressWithModifiers(cap->virtualKey, cap->scanCode, static_cast<uint8_t>(label - 'A' + 1),
+                     ControlKey::kLeftCtrl, 0);
+}
+
+void MemoryConsoleHost::pressLeftAltLetter(char letter) {
+  const char label = static_cast<char>(letter & ~0x20);
+  const KeyCap* cap = keyCapLabelled(label);
+  if (cap == nullptr || label < 'A' || label > 'Z') throw std::invalid_argument("not a letter");
+  pressWithModifiers(cap->virtualKey, cap->scanCode, static_cast<uint8_t>(letter),
+                     ControlKey::kLeftAlt, 0);
+}
+
+void MemoryConsoleHost::pressAltGrLetter(char letter, uint8_t character) {
+  const char label = static_cast<char>(letter & ~0x20);
+  const KeyCap* cap = keyCapLabelled(label);
+  if (cap == nullptr || label < 'A' || label > 'Z') throw std::invalid_argument("not a letter");
+  pressWithModifiers(cap->virtualKey, cap->scanCode, character,
+                     ControlKey::kLeftCtrl | ControlKey::kRightAlt, 0);
+}
+
+void MemoryConsoleHost::typeAltCode(std::string_view digits, AltDigitKeys keys) {
+  const uint32_t lock = keys == AltDigitKeys::KeypadNumLockOn ? ControlKey::kNumLock : 0;
+  const uint32_t held = ControlKey::kLeftAlt | lock;
+  queueKey(true, VirtualKey::kMenu, kAltScan, 0, held);
+  unsigned code = 0;
+  for (const char digitCharacter : digits) {
+    const int digit = digitCharacter - '0';
+    if (digit < 0 || digit > 9) throw std::invalid_argument("not a digit");
+    code = (code * 10 + digit) % 256;
+    uint16_t virtualKey = kKeypadNavigation[digit];
+    uint32_t keyFlags = 0;
+    if (keys == AltDigitKeys::KeypadNumLockOn) {
+      virtualKey = static_cast<uint16_t>(VirtualKey::kNumpad0 + digit);
+    } else if (keys == AltDigitKeys::CursorBlock && digit != 5) {
+      keyFlags = ControlKey::kEnhancedKey;
+    }
+    queueKey(true, virtualKey, kKeypadDigitScan[digit], 0, held | keyFlags);
+    queueKey(false, virtualKey, kKeypadDigitScan[digit], 0, held | keyFlags);
+  }
+  queueKey(false, VirtualKey::kMenu, kAltScan, static_cast<uint8_t>(code), lock);
+}
+
+// ---- Reading the screen back ----
+
+bool MemoryConsoleHost::inBuffer(int column, int row) const {
+  return column >= 0 && column < columns_ && row >= 0 && row < rows_;
+}
+
+MemoryConsoleHost::Cell& MemoryConsoleHost::cell(int column, int row) {
+  if (!inBuffer(column, row)) throw std::out_of_range("cell outside the screen buffer");
+  return cells_[static_cast<size_t>(row) * columns_ + column];
+}
+
+const MemoryConsoleHost::Cell& MemoryConsoleHost::cellAt(int column, int row) const {
+  if (!inBuffer(column, row)) throw std::out_of_range("cell outside the screen buffer");
+  return cells_[static_cast<size_t>(row) * columns_ + column];
+}
+
+std::string MemoryConsoleHost::rowText(int row) const {
+  return rowText(row, 0, columns_ - 1);
+}
+
+std::string MemoryConsoleHost::rowText(int row, int first, int last) const {
+  std::string text;
+  for (int column = first; column <= last; ++column) {
+    CodePages::appendUtf8(text, cellAt(column, row).character);
+  }
+  return text;
+}
+
+std::vector<std::string> MemoryConsoleHost::bufferRows() const {
+  std::vector<std::string> rows;
+  for (int row = 0; row < rows_; ++row) rows.push_back(rowText(row));
+  return rows;
+}
+
+std::vector<std::string> MemoryConsoleHost::windowRows() const {
+  std::vector<std::string> rows;
+  for (int row = window_.top; row <= window_.bottom; ++row) {
+    rows.push_back(rowText(row, window_.left, window_.right));
+  }
+  return rows;
+}
+
+std::vector<std::string> MemoryConsoleHost::windowLines() const {
+  std::vector<std::string> lines = windowRows();
+  for (std::string& line : lines) line.erase(line.find_last_not_of(' ') + 1);
+  return lines;
+}
+
+std::vector<uint16_t> MemoryConsoleHost::rowAttributes(int row) const {
+  std::vector<uint16_t> attributes;
+  for (int column = 0; column < columns_; ++column) attributes.push_back(attributeAt(column, row));
+  return attributes;
+}

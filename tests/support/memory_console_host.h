@@ -1,0 +1,245 @@
+#pragma once
+
+// A console that lives in memory, for tests: a screen buffer of cells (possibly taller and wider
+// than the visible window), a cursor, code pages, an input mode, a scripted keyboard and a
+// record of what the device did. Tests drive the device, inject key events through the
+// keyboard helpers and read the screen back.
+//
+// Each cell holds the Unicode character that the written byte denotes in the output code page
+// in force when it was written, and an attribute. Operations behave as their Windows
+// counterparts do, down to their failures: a cell outside the buffer is not written, and a
+// host that is "not a console" (standard output a file or a pipe) fails every screen query and
+// cell operation, leaving records and cells as they were.
+
+#include <cstdint>
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "output/console_host.h"
+
+// How a test sets the console up; every field has the value of a plain 80×25 console.
+struct MemoryConsoleSetup {
+  int16_t bufferColumns = 80;
+  int16_t bufferRows = 25;
+  CellRectangle window{0, 0, 79, 24};  // the visible window, inside the buffer
+  CellPosition cursor{0, 0};
+  uint16_t attributes = 0x07;  // wAttributes; the high byte may hold other flags
+  char32_t fill = U' ';        // every cell's character at the start
+  uint16_t fillAttribute = 0x07;
+  uint32_t outputCodePage = 866;
+  uint32_t ansiCodePage = 1251;
+  uint32_t inputMode = 0x01F7;  // the Windows default, processed input on
+  bool console = true;          // false: standard output is not a console
+};
+
+// Keys of the scripted keyboard, by their place on a PC keyboard.
+enum class Key {
+  Enter,
+  KeypadEnter,
+  Backspace,
+  Tab,
+  Escape,
+  Space,
+  // The cursor block (grey keys).
+  Home,
+  End,
+  Left,
+  Right,
+  Up,
+  Down,
+  PageUp,
+  PageDown,
+  Insert,
+  Delete,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  // The keypad; with Num Lock off the digit keys are Insert, End, Down, Page Down, Left, Clear,
+  // Right, Home, Up and Page Up, and the decimal key is Delete.
+  Keypad0,
+  Keypad1,
+  Keypad2,
+  Keypad3,
+  Keypad4,
+  Keypad5,
+  Keypad6,
+  Keypad7,
+  Keypad8,
+  Keypad9,
+  KeypadDecimal,
+  KeypadDivide,
+  KeypadMultiply,
+  KeypadMinus,
+  KeypadPlus,
+  // Modifier and lock keys, pressed and released alone.
+  Shift,
+  Control,
+  Alt,
+  CapsLock,
+  NumLock,
+  ScrollLock,
+};
+
+// Which keys give the digits of an Alt+keypad code.
+enum class AltDigitKeys {
+  KeypadNumLockOn,
+  KeypadNumLockOff,
+  CursorBlock,  // the grey keys that share the keypad's scan codes; 5 has none and is the keypad's
+};
+
+class MemoryConsoleHost : public ConsoleHost {
+ public:
+  // Thrown by pause() when the device keeps waiting on an empty keyboard queue (and by
+  // pendingInputEvents() when it keeps looking without pausing), so that a test of a line that
+  // never finishes ends instead of hanging.
+  struct InputExhausted : std::runtime_error {
+    InputExhausted() : std::runtime_error("the device waits for a key that will never come") {}
+  };
+  static constexpr int kPausesBeforeExhausted = 1000;
+
+  struct Cell {
+    char32_t character = U' ';
+    uint16_t attribute = 0;
+  };
+  // One character written into a cell by writeCharacter, with the output code page it was read
+  // in.
+  struct CharacterWrite {
+    CellPosition cell;
+    uint8_t byte = 0;
+    uint32_t codePage = 0;
+  };
+
+  explicit MemoryConsoleHost(const MemoryConsoleSetup& setup = {});
+
+  // ---- ConsoleHost ----
+  void getScreenBufferInfo(ScreenBufferInfo& info) override;
+  void fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) override;
+  void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override;
+  void writeCharacter(uint8_t character, CellPosition cell) override;
+  void writeAttribute(uint16_t attribute, CellPosition cell) override;
+  void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                       CellPosition destination, uint8_t fillCharacter,
+                       uint16_t fillAttribute) override;
+  void setCursorPosition(CellPosition cell) override;
+  uint32_t outputCodePage() override { return outputCodePage_; }
+  void setOutputCodePage(uint32_t codePage) override;
+  uint32_t ansiCodePage() override { return ansiCodePage_; }
+  uint32_t inputMode() override { return inputMode_; }
+  void setInputMode(uint32_t mode) override { inputMode_ = mode; }
+  uint32_t pendingInputEvents() override;
+  bool readInputEvent(InputEvent& event) override;
+  void addControlHandler(ConsoleControlHandler handler) override;
+  void pause() override;
+
+  // ---- What the user does to the console ----
+  // Resizes or scrolls the visible window. (Setting the cursor outside the window brings the
+  // window to it, as on Windows.)
+  void moveWindow(const CellRectangle& window) { window_ = window; }
+  // Puts a cell's contents in place directly, in no code page.
+  void setCell(int column, int row, char32_t character, uint16_t attribute);
+  // Writes a UTF-8 text into a row from `column` on, directly, in the given attribute.
+  void setText(int column, int row, std::string_view utf8, uint16_t attribute);
+
+  // ---- The keyboard ----
+  // Each character of a UTF-8 text as a press and a release, carrying its Windows-1251 byte,
+  // with the virtual key and Shift state of a Russian (for Cyrillic) or US keyboard. A character
+  // no key gives (a control byte, "№") comes as the press of no key with that byte; Enter, Tab,
+  // Backspace and Esc are better pressed by name.
+  void typeText(std::string_view utf8);
+  // A named key, with Shift, Ctrl or Alt (ControlKey flags; the modifier keys are pressed before
+  // it and released after it) and kNumLock for the state of Num Lock.
+  void pressKey(Key key, uint32_t modifiers = 0);
+  // Ctrl with a letter key (A to Z): the byte 1 to 26.
+  void pressCtrlLetter(char letter);
+  // The left Alt key with a letter key; the console reports the letter with it.
+  void pressLeftAltLetter(char letter);
+  // AltGr (the right Alt key, reported together with the left Ctrl) with a letter key that gives
+  // `character` in the keyboard layout.
+  void pressAltGrLetter(char letter, uint8_t character);
+  // Holds the left Alt key while typing `digits` on the given keys, then releases it. As the
+  // console does, the release carries the composed character (the code modulo 256).
+  void typeAltCode(std::string_view digits, AltDigitKeys keys = AltDigitKeys::KeypadNumLockOn);
+  // Any event, as it stands.
+  void queueEvent(const InputEvent& event);
+  void queueKeyEvent(const KeyEvent& key) { queueEvent({InputEvent::Type::Key, key}); }
+  // A mouse, focus or resize event.
+  void queueOtherEvent() { queueEvent({}); }
+  // The next `polls` looks at the queue find nothing, as if the user were slow; each pause()
+  // ends one of them.
+  void queueIdle(int polls);
+
+  // ---- Reading the screen back ----
+  // The characters of a buffer row as UTF-8: every column, or those from `first` to `last`.
+  std::string rowText(int row) const;
+  std::string rowText(int row, int first, int last) const;
+  // Every row of the buffer.
+  std::vector<std::string> bufferRows() const;
+  // The rows of the visible window, its columns only; windowLines drops trailing spaces.
+  std::vector<std::string> windowRows() const;
+  std::vector<std::string> windowLines() const;
+  const Cell& cellAt(int column, int row) const;
+  uint16_t attributeAt(int column, int row) const { return cellAt(column, row).attribute; }
+  std::vector<uint16_t> rowAttributes(int row) const;
+  CellPosition cursor() const { return cursor_; }
+  CellRectangle window() const { return window_; }
+
+  // ---- What the device did ----
+  // Every output code page set, in order.
+  const std::vector<uint32_t>& codePageChanges() const { return codePageChanges_; }
+  const std::vector<CharacterWrite>& characterWrites() const { return characterWrites_; }
+  // The output code page in force at each pause() and each readInputEvent(), in order.
+  const std::vector<uint32_t>& codePagesWhileReading() const { return codePagesWhileReading_; }
+  int pauseCount() const { return pauseCount_; }
+  const std::vector<ConsoleControlHandler>& controlHandlers() const { return controlHandlers_; }
+  // Events still queued (idle polls aside).
+  size_t queuedEvents() const { return input_.size(); }
+
+ private:
+  struct ScriptedEvent {
+    int idlePolls = 0;  // looks at the queue that still find nothing
+    InputEvent event;
+  };
+
+  bool inBuffer(int column, int row) const;
+  Cell& cell(int column, int row);
+  std::pair<size_t, size_t> runOf(CellPosition start, uint32_t length) const;
+  void followCursor();
+  void queueKey(bool keyDown, uint16_t virtualKey, uint16_t scanCode, uint8_t character,
+                uint32_t state);
+  void pressWithModifiers(uint16_t virtualKey, uint16_t scanCode, uint8_t character,
+                          uint32_t modifiers, uint32_t keyFlags);
+
+  int16_t columns_;
+  int16_t rows_;
+  std::vector<Cell> cells_;  // row by row
+  CellRectangle window_;
+  CellPosition cursor_;
+  uint16_t attributes_;
+  uint32_t outputCodePage_;
+  uint32_t ansiCodePage_;
+  uint32_t inputMode_;
+  bool console_;
+
+  std::deque<ScriptedEvent> input_;
+  int idleBeforeNext_ = 0;  // idle polls that the next queued event waits behind
+  std::vector<ConsoleControlHandler> controlHandlers_;
+  std::vector<uint32_t> codePageChanges_;
+  std::vector<CharacterWrite> characterWrites_;
+  std::vector<uint32_t> codePagesWhileReading_;
+  int pauseCount_ = 0;
+  int pausesOnEmptyQueue_ = 0;      // since the last event was read
+  int emptyLooksWithoutPause_ = 0;  // pendingInputEvents() found nothing, no pause since
+};

@@ -1,0 +1,308 @@
+// formatFixed against a reference built on the C library's exact decimal expansions.
+//
+// glibc prints a long double exactly at any precision, so "%.*Le" with enough digits gives the
+// whole expansion. The reference below then applies the formatting rules to that string in the
+// plainest way: round to the budget half-to-even looking at the whole tail, cut at the requested
+// place with the near-five rule, lay out the digits. The samples are seeded, so a failure
+// repeats.
+
+#include "output/value_formatter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+#if defined(__GLIBC__)
+
+struct Sample {
+  long double value;
+  RealKind kind;
+  int decimals;
+};
+
+int budgetOf(RealKind kind) {
+  return kind == RealKind::Single ? 10 : kind == RealKind::Double ? 17 : 21;
+}
+
+const char* nameOf(RealKind kind) {
+  return kind == RealKind::Single ? "Single" : kind == RealKind::Double ? "Double" : "Extended";
+}
+
+// |value| = 0.digits × 10^exponent, with no trailing zeros in digits; zero is "" and 1.
+struct Expansion {
+  std::string digits;
+  int exponent;
+};
+
+Expansion exactExpansion(long double magnitude) {
+  if (magnitude == 0) return {"", 1};
+  int binaryExponent = 0;
+  (void)std::frexp(magnitude, &binaryExponent);  // magnitude = f × 2^binaryExponent, f in [½, 1)
+  // The 64-bit significand makes magnitude × 2^(64 - binaryExponent) an integer: at most
+  // 64 - binaryExponent digits follow the point, and at most 0.302 × binaryExponent + 1 digits
+  // precede it. The precision leaves room for both.
+  const int precision =
+      binaryExponent < 64 ? 64 - binaryExponent + 24 : binaryExponent * 30103 / 100000 + 24;
+  std::vector<char> text(static_cast<std::size_t>(precision) + 32);
+  std::snprintf(text.data(), text.size(), "%.*Le", precision, magnitude);
+  // "d.ddd…e±x"
+  const char* mark = std::strchr(text.data(), 'e');
+  std::string digits(1, text[0]);
+  digits.append(text.data() + 2, static_cast<std::size_t>(mark - (text.data() + 2)));
+  const int exponent = std::atoi(mark + 1) + 1;
+  digits.erase(digits.find_last_not_of('0') + 1);
+  if (digits.size() >= static_cast<std::size_t>(precision) + 1) {
+    ADD_FAILURE() << "the expansion of " << text.data() << " did not end within " << precision;
+  }
+  return {digits, exponent};
+}
+
+// Adds one in the last place of digits; all nines (or nothing) become "1" one place up.
+void addOneInLastPlace(std::string& digits, int& exponent) {
+  while (!digits.empty() && digits.back() == '9') digits.pop_back();
+  if (digits.empty()) {
+    digits = "1";
+    ++exponent;
+  } else {
+    ++digits.back();
+  }
+}
+
+void roundToBudget(Expansion& x, int budget) {
+  if (x.digits.size() <= static_cast<std::size_t>(budget)) return;
+  const char next = x.digits[budget];
+  const bool restIsZero = x.digits.find_first_not_of('0', budget + 1) == std::string::npos;
+  const bool lastKeptIsOdd = (x.digits[budget - 1] - '0') % 2 == 1;
+  const bool up = next > '5' || (next == '5' && (!restIsZero || lastKeptIsOdd));
+  x.digits.resize(budget);
+  if (up) addOneInLastPlace(x.digits, x.exponent);
+  x.digits.erase(x.digits.find_last_not_of('0') + 1);
+}
+
+bool nearFive(const std::string& digits, std::size_t place) {
+  const std::string after = digits.substr(place + 1);
+  if (digits[place] != '4' || after.size() < 3) return false;
+  const std::string beforeLastTwo = after.substr(0, after.size() - 2);
+  const char firstOfLastTwo = after[after.size() - 2];
+  return beforeLastTwo.find_first_not_of('9') == std::string::npos &&
+         (firstOfLastTwo == '8' || firstOfLastTwo == '9');
+}
+
+void roundToDecimals(Expansion& x, int decimals) {
+  const int place = x.exponent + decimals;
+  if (place < 0) {
+    x.digits.clear();
+  } else if (static_cast<std::size_t>(place) < x.digits.size()) {
+    const bool up = x.digits[place] >= '5' || nearFive(x.digits, place);
+    x.digits.resize(place);
+    if (up) addOneInLastPlace(x.digits, x.exponent);
+  }
+}
+
+std::string layOut(bool negative, const Expansion& x, int decimals) {
+  std::string integerPart;
+  std::string fraction;
+  if (x.digits.empty()) {
+    integerPart = "0";
+  } else if (x.exponent <= 0) {
+    integerPart = "0";
+    fraction = std::string(-x.exponent, '0') + x.digits;
+  } else {
+    integerPart = x.digits.substr(0, x.exponent);
+    integerPart.resize(x.exponent, '0');
+    if (x.digits.size() > static_cast<std::size_t>(x.exponent)) {
+      fraction = x.digits.substr(x.exponent);
+    }
+  }
+  EXPECT_LE(fraction.size(), static_cast<std::size_t>(decimals));
+  fraction.resize(decimals, '0');
+  return (negative ? "-" : "") + integerPart + (decimals > 0 ? "." + fraction : "");
+}
+
+std::string referenceFixed(long double value, RealKind kind, int decimals) {
+  Expansion x = exactExpansion(std::fabs(value));
+  roundToBudget(x, budgetOf(kind));
+  roundToDecimals(x, decimals);
+  return layOut(std::signbit(value), x, decimals);
+}
+
+// Compares every sample; stops reporting after a dozen differences.
+void expectSameAsReference(const std::vector<Sample>& samples) {
+  int failures = 0;
+  for (const Sample& s : samples) {
+    const std::string expected = referenceFixed(s.value, s.kind, s.decimals);
+    const std::string actual = ValueFormatter::formatFixed(s.value, s.kind, s.decimals, 0);
+    if (actual == expected) continue;
+    char exact[64];
+    std::snprintf(exact, sizeof exact, "%La", s.value);
+    ADD_FAILURE() << exact << " (" << nameOf(s.kind) << ", " << s.decimals
+                  << " decimals): expected " << expected << ", got " << actual;
+    if (++failures == 12) return;
+  }
+}
+
+long double extendedFromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
+  unsigned char bytes[sizeof(long double)] = {};
+  std::memcpy(bytes, &significand, sizeof significand);
+  std::memcpy(bytes + sizeof significand, &signAndExponent, sizeof signAndExponent);
+  long double value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+class Sampler {
+ public:
+  explicit Sampler(std::uint64_t seed) : random_(seed) {}
+
+  std::uint64_t bits() { return random_(); }
+  int below(int n) { return static_cast<int>(random_() % static_cast<std::uint64_t>(n)); }
+  RealKind kind() {
+    static constexpr RealKind kKinds[] = {RealKind::Single, RealKind::Double, RealKind::Extended};
+    return kKinds[below(3)];
+  }
+  int decimals() { return below(21); }
+  Sample sample(long double value) { return {value, kind(), decimals()}; }
+  long double withRandomSign(long double value) { return below(2) ? -value : value; }
+
+ private:
+  std::mt19937_64 random_;
+};
+
+TEST(FormatFixedAgainstReference, SinglesOfEveryMagnitude) {
+  Sampler sampler(1);
+  std::vector<Sample> samples;
+  for (int i = 0; i < 1500; ++i) {
+    // Exponent fields 0 … 254: denormals, normals, no infinities or NaNs.
+    const auto field = static_cast<std::uint32_t>(sampler.below(255));
+    const auto pattern = (static_cast<std::uint32_t>(sampler.bits()) & 0x807FFFFF) | (field << 23);
+    float value;
+    std::memcpy(&value, &pattern, sizeof value);
+    samples.push_back(sampler.sample(value));
+  }
+  expectSameAsReference(samples);
+}
+
+TEST(FormatFixedAgainstReference, DoublesOfEveryMagnitude) {
+  Sampler sampler(2);
+  std::vector<Sample> samples;
+  for (int i = 0; i < 1500; ++i) {
+    const auto field = static_cast<std::uint64_t>(sampler.below(2047));
+    const std::uint64_t pattern = (sampler.bits() & 0x800FFFFFFFFFFFFF) | (field << 52);
+    double value;
+    std::memcpy(&value, &pattern, sizeof value);
+    samples.push_back(sampler.sample(value));
+  }
+  expectSameAsReference(samples);
+}
+
+// Any significand with the integer bit, binary exponents within 1100 of zero (10^-331 … 10^331).
+TEST(FormatFixedAgainstReference, ExtendedPatternsOfModerateMagnitude) {
+  Sampler sampler(3);
+  std::vector<Sample> samples;
+  for (int i = 0; i < 1000; ++i) {
+    const int field = 16383 - 1100 + sampler.below(2201);
+    const auto sign = static_cast<std::uint16_t>(sampler.below(2) << 15);
+    const std::uint64_t significand = sampler.bits() | 0x8000000000000000;
+    samples.push_back(
+        sampler.sample(extendedFromBits(static_cast<std::uint16_t>(sign | field), significand)));
+  }
+  expectSameAsReference(samples);
+}
+
+// Expansions of thousands of digits cost the library milliseconds each, so only a few of the
+// smallest and largest values are compared here.
+TEST(FormatFixedAgainstReference, ExtendedPatternsAtTheEndsOfTheRange) {
+  Sampler sampler(4);
+  std::vector<Sample> samples;
+  for (int i = 0; i < 30; ++i) {
+    const bool small = sampler.below(2) == 0;
+    const int field = small ? sampler.below(40) : 32766 - sampler.below(40);
+    // Normals carry the integer bit, denormals do not (pseudo-denormals are left to the table).
+    std::uint64_t significand = sampler.bits() >> sampler.below(64);
+    significand = field != 0 ? significand | 0x8000000000000000 : significand >> 1;
+    if (significand == 0) significand = 1;
+    samples.push_back(sampler.sample(extendedFromBits(
+        static_cast<std::uint16_t>(field | (sampler.below(2) << 15)), significand)));
+  }
+  expectSameAsReference(samples);
+}
+
+// Values Y / 2^t whose expansion Y × 5^t has exactly budget + 1 digits and ends in 5: an exact
+// half at the budget, which goes to the even digit.
+TEST(FormatFixedAgainstReference, ExactHalvesAtTheBudget) {
+  Sampler sampler(5);
+  std::vector<Sample> samples;
+  for (RealKind kind : {RealKind::Single, RealKind::Double, RealKind::Extended}) {
+    const int budget = budgetOf(kind);
+    for (int t = 1; t <= 27; ++t) {
+      const long double fiveToTheT = std::pow(5.0L, t);
+      const long double low = std::ceil(std::pow(10.0L, budget) / fiveToTheT);
+      const long double high = std::pow(10.0L, budget + 1) / fiveToTheT;
+      if (low >= 0x1p64L || high - low < 2) continue;
+      const long double range = std::fmin(high, 0x1p64L) - low;
+      for (int i = 0; i < 12; ++i) {
+        const long double offset = std::floor(range * (sampler.bits() >> 11) * 0x1p-53L);
+        auto y = static_cast<std::uint64_t>(low + offset) | 1;
+        if (static_cast<long double>(y) >= high) y -= 2;
+        const long double value = std::ldexp(static_cast<long double>(y), -t);
+        samples.push_back({sampler.withRandomSign(value), kind, sampler.decimals()});
+        // And one unit in the last place to either side: no longer a half.
+        samples.push_back({std::nextafter(value, 0.0L), kind, sampler.decimals()});
+        samples.push_back({std::nextafter(value, 1e30L), kind, sampler.decimals()});
+      }
+    }
+  }
+  expectSameAsReference(samples);
+}
+
+// Short dyadic values k / 2^t cut exactly at their last digit 5, and their neighbours.
+TEST(FormatFixedAgainstReference, ExactHalvesAtTheRequestedPlace) {
+  Sampler sampler(6);
+  std::vector<Sample> samples;
+  for (int i = 0; i < 800; ++i) {
+    const int t = 1 + sampler.below(20);
+    const auto k = static_cast<long double>((sampler.bits() >> (40 + sampler.below(24))) | 1);
+    const long double value = std::ldexp(k, -t);
+    samples.push_back({sampler.withRandomSign(value), sampler.kind(), t - 1});
+    samples.push_back({std::nextafter(value, 0.0L), sampler.kind(), t - 1});
+    const double nearestDouble = static_cast<double>(value);
+    samples.push_back({std::nextafter(nearestDouble, 1e300), sampler.kind(), t - 1});
+  }
+  expectSameAsReference(samples);
+}
+
+// Values written like x.xx5 in the source: the double or long double nearest to them, cut just
+// before the 5, where the near-five rule and the budget's rounding meet.
+TEST(FormatFixedAgainstReference, DecimalLookingValues) {
+  Sampler sampler(7);
+  std::vector<Sample> samples;
+  for (int i = 0; i < 1500; ++i) {
+    const int places = 1 + sampler.below(9);
+    const auto numerator = static_cast<double>(10 * sampler.below(10000000) + 5);
+    const double scale = std::pow(10.0, places);
+    const double nearestDouble = numerator / scale;
+    const long double nearestExtended = static_cast<long double>(numerator) / scale;
+    samples.push_back({sampler.withRandomSign(nearestDouble), sampler.kind(), places - 1});
+    samples.push_back({sampler.withRandomSign(nearestExtended), sampler.kind(), places - 1});
+    samples.push_back({nearestDouble, sampler.kind(), sampler.decimals()});
+  }
+  expectSameAsReference(samples);
+}
+
+#else
+
+TEST(FormatFixedAgainstReference, NeedsTheGnuCLibrary) {
+  GTEST_SKIP() << "the reference expansions come from glibc's exact printf";
+}
+
+#endif
+
+}  // namespace

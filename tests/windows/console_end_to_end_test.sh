@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The program under wine, in wine's console inside a terminal: tmux, 80×25, on a socket of the
+# test's own. The whole screen must be the report, the cursor must wait behind the prompt, the
+# typed line is echoed and edited by the program's line editor, and Enter ends the program with
+# status 0. With standard output redirected, nothing is shown and Enter still ends it.
+#
+# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE
+#
+# wine shows the Windows-1251 texts as Cyrillic only where the ANSI code page is 1251: the
+# program runs with LC_ALL=ru_RU.UTF-8, and that locale must exist (localedef -i ru_RU -f UTF-8
+# ru_RU.UTF-8), or every Cyrillic cell shows as "?".
+set -u
+wine_run=$1 prefix=$2 program=$3
+export LC_ALL=ru_RU.UTF-8
+
+work=$(mktemp -d)
+socket="tabulate-wine-$$-$RANDOM"
+tmux_() { tmux -u -L "$socket" "$@"; }
+trap 'tmux_ kill-server 2>/dev/null; rm -rf "$work"' EXIT
+
+passed=0 failed=0
+pass() { passed=$((passed + 1)); }
+fail() { failed=$((failed + 1)); echo "FAIL: $*"; }
+expect_eq() {  # what, expected, actual
+  if [ "$2" == "$3" ]; then pass; else fail "$1: expected [$2], got [$3]"; fi
+}
+
+# The 25 rows of the screen, trailing blanks cut.
+expected_screen() {
+  printf '%s\n' \
+    'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' \
+    '' \
+    'Цикл: x      u        Umin' \
+    '  5.1     -1.686      -1.686' \
+    '  7.6     -7.041      -7.041' \
+    '  10.1     -3.394      -7.041' \
+    '' \
+    'Ответ: Мини-значение функции Umin = -7.041' \
+    '' \
+    "Жми клавишу \"Enter\" закрыть окно программы.$1"
+  for _ in $(seq 16); do echo; done
+}
+prompt_width=43  # the prompt's characters: the typed line starts in this column
+
+screen() { tmux_ capture-pane -p -t tabulate | sed 's/ *$//'; }
+cursor() { tmux_ display-message -p -t tabulate '#{cursor_x},#{cursor_y}'; }
+
+# Polls until `condition` holds; the limit only keeps a broken run from hanging the test.
+wait_for() {  # seconds, condition...
+  local limit=$(($1 * 10))
+  shift
+  for _ in $(seq "$limit"); do
+    "$@" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+screen_is() { [ "$(screen)" == "$1" ]; }
+screen_and_cursor_are() { screen_is "$1" && [ "$(cursor)" == "$2" ]; }
+status_written() { [ -s "$work/status" ]; }
+terminal_is_raw() { stty -F "$(tmux_ display-message -p -t tabulate '#{pane_tty}')" -a |
+  grep -qw -- -icanon; }
+
+# Starts the program as the pane's own command, so that the terminal is blank when wine's
+# console takes it over: it repaints only the cells that change.
+start() {  # redirection of standard output ("" for none)
+  rm -f "$work/status"
+  tmux_ -f /dev/null start-server \; set-option -g status off \; \
+    new-session -d -s tabulate -x 80 -y 25 \
+    "$(printf '%q ' "$wine_run" "$prefix" "$program") $1; echo \$? >'$work/status'"
+}
+
+finish() {  # what
+  tmux_ send-keys -t tabulate Enter
+  if wait_for 30 status_written; then
+    expect_eq "$1: exit status" 0 "$(cat "$work/status")"
+  else
+    fail "$1: the program did not end after Enter"
+  fi
+  tmux_ kill-server 2>/dev/null
+}
+
+# --- the report, then Enter ------------------------------------------------------------------
+start ""
+report=$(expected_screen "")
+if wait_for 90 screen_and_cursor_are "$report" "$prompt_width,9"; then pass; else
+  fail "report: screen and cursor differ after 90 s; cursor $(cursor), screen:"
+  diff <(echo "$report") <(echo "$(screen)")
+fi
+finish "report"
+
+# --- a typed line: overtyping, Backspace inside the line does nothing ------------------------
+start ""
+if wait_for 90 screen_is "$report"; then
+  tmux_ send-keys -t tabulate a b c Left Left X BSpace
+  if wait_for 30 screen_and_cursor_are "$(expected_screen aXc)" "$((prompt_width + 2)),9"; then
+    pass
+  else
+    fail "typed line: cursor $(cursor), screen:"
+    diff <(echo "$(expected_screen aXc)") <(echo "$(screen)")
+  fi
+else
+  fail "typed line: the report did not appear"
+fi
+finish "typed line"
+
+# --- standard output to a file: nothing shown, the file stays empty, Enter ends it -----------
+start ">'$work/out'"
+if wait_for 90 terminal_is_raw; then pass; else fail "redirected: wine's console never started"; fi
+expect_eq "redirected: nothing on screen" "$(for _ in $(seq 24); do echo; done)" "$(screen)"
+finish "redirected"
+expect_eq "redirected: the file stays empty" 0 "$(stat -c %s "$work/out" 2>/dev/null)"
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,382 @@
+// The Win32 console host over a real console: wine's, made fresh for every test. Each test
+// drives the host and reads the console back through kernel32 itself.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "output/console_device.h"
+#include "platform/win32/win32_console_host.h"
+
+namespace {
+
+class Win32ConsoleHostTest : public ::testing::Test {
+ protected:
+  // A console of the test's own: an 80×25 window over a taller buffer, standard handles on it.
+  void SetUp() override {
+    FreeConsole();
+    ASSERT_TRUE(AllocConsole());
+    output_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    input_ = GetStdHandle(STD_INPUT_HANDLE);
+    FlushConsoleInputBuffer(input_);
+    host_ = std::make_unique<Win32ConsoleHost>();
+  }
+
+  void TearDown() override {
+    SetStdHandle(STD_OUTPUT_HANDLE, output_);
+    SetStdHandle(STD_INPUT_HANDLE, input_);
+  }
+
+  static std::string characters(HANDLE buffer, int16_t column, int16_t row, int count) {
+    std::string text(static_cast<size_t>(count), '\0');
+    DWORD read = 0;
+    ReadConsoleOutputCharacterA(buffer, text.data(), static_cast<DWORD>(count), {column, row},
+                                &read);
+    text.resize(read);
+    return text;
+  }
+  std::string characters(int16_t column, int16_t row, int count) const {
+    return characters(output_, column, row, count);
+  }
+
+  WORD attributeAt(int16_t column, int16_t row) const {
+    WORD attribute = 0;
+    DWORD read = 0;
+    ReadConsoleOutputAttribute(output_, &attribute, 1, {column, row}, &read);
+    return attribute;
+  }
+
+  CONSOLE_SCREEN_BUFFER_INFO bufferInfo() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    GetConsoleScreenBufferInfo(output_, &info);
+    return info;
+  }
+
+  void putText(int16_t column, int16_t row, const std::string& text) const {
+    DWORD written = 0;
+    WriteConsoleOutputCharacterA(output_, text.data(), static_cast<DWORD>(text.size()),
+                                 {column, row}, &written);
+  }
+
+  void pushInput(const INPUT_RECORD& record) const {
+    DWORD written = 0;
+    WriteConsoleInputA(input_, &record, 1, &written);
+  }
+
+  HANDLE output_ = nullptr;
+  HANDLE input_ = nullptr;
+  std::unique_ptr<Win32ConsoleHost> host_;
+};
+
+INPUT_RECORD keyRecord(bool down, WORD virtualKey, WORD scanCode, char character, DWORD state) {
+  INPUT_RECORD record{};
+  record.EventType = KEY_EVENT;
+  record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+  record.Event.KeyEvent.wRepeatCount = 1;
+  record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
+  record.Event.KeyEvent.wVirtualScanCode = scanCode;
+  record.Event.KeyEvent.uChar.AsciiChar = character;
+  record.Event.KeyEvent.dwControlKeyState = state;
+  return record;
+}
+
+TEST_F(Win32ConsoleHostTest, ScreenBufferInfoGivesWindowAttributesAndCursor) {
+  SetConsoleTextAttribute(output_, 0x1E);
+  SetConsoleCursorPosition(output_, {5, 3});
+  const CONSOLE_SCREEN_BUFFER_INFO expected = bufferInfo();
+
+  ScreenBufferInfo info;
+  host_->getScreenBufferInfo(info);
+
+  EXPECT_EQ(info.window.left, expected.srWindow.Left);
+  EXPECT_EQ(info.window.top, expected.srWindow.Top);
+  EXPECT_EQ(info.window.right, expected.srWindow.Right);
+  EXPECT_EQ(info.window.bottom, expected.srWindow.Bottom);
+  EXPECT_GT(info.window.right, info.window.left);
+  EXPECT_EQ(info.attributes, 0x1E);
+  EXPECT_EQ(info.cursor.column, 5);
+  EXPECT_EQ(info.cursor.row, 3);
+}
+
+TEST_F(Win32ConsoleHostTest, FailedQueryLeavesTheRecordAsItWas) {
+  const HANDLE file = CreateFileA("NUL", GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_OUTPUT_HANDLE, file);  // standard output is no console any more
+
+  ScreenBufferInfo info;
+  info.window = {1, 2, 3, 4};
+  info.attributes = 0x5A;
+  info.cursor = {6, 7};
+  host_->getScreenBufferInfo(info);
+
+  EXPECT_EQ(info.window.left, 1);
+  EXPECT_EQ(info.window.top, 2);
+  EXPECT_EQ(info.window.right, 3);
+  EXPECT_EQ(info.window.bottom, 4);
+  EXPECT_EQ(info.attributes, 0x5A);
+  EXPECT_EQ(info.cursor.column, 6);
+  EXPECT_EQ(info.cursor.row, 7);
+  CloseHandle(file);
+}
+
+TEST_F(Win32ConsoleHostTest, OutputGoesWhereStandardOutputPointsNow) {
+  const HANDLE second =
+      CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, CONSOLE_TEXTMODE_BUFFER, nullptr);
+  ASSERT_NE(second, INVALID_HANDLE_VALUE);
+  SetStdHandle(STD_OUTPUT_HANDLE, second);
+
+  host_->writeCharacter('Q', {2, 1});
+
+  EXPECT_EQ(characters(second, 2, 1, 1), "Q");
+  EXPECT_EQ(characters(output_, 2, 1, 1), " ");
+  CloseHandle(second);
+}
+
+TEST_F(Win32ConsoleHostTest, WriteCharacterPutsOneByteAsItIsWithoutMovingTheCursor) {
+  SetConsoleCursorPosition(output_, {0, 0});
+
+  host_->writeCharacter('x', {10, 2});
+  host_->writeCharacter('\n', {11, 2});
+  host_->writeCharacter('\a', {12, 2});
+
+  EXPECT_EQ(characters(9, 2, 5), " x\n\a ");
+  EXPECT_EQ(bufferInfo().dwCursorPosition.X, 0);
+  EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 0);
+}
+
+TEST_F(Win32ConsoleHostTest, WriteCharacterReadsTheByteInTheOutputCodePage) {
+  host_->setOutputCodePage(1251);
+  host_->writeCharacter(0xC4, {0, 0});  // "Д" in Windows-1251
+  host_->setOutputCodePage(866);
+  host_->writeCharacter(0x84, {1, 0});  // "Д" in code page 866
+
+  WCHAR cells[2] = {};
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(output_, cells, 2, {0, 0}, &read);
+  EXPECT_EQ(cells[0], 0x0414);
+  EXPECT_EQ(cells[1], 0x0414);
+}
+
+TEST_F(Win32ConsoleHostTest, WriteAttributeSetsOneCell) {
+  const WORD before = attributeAt(4, 4);
+
+  host_->writeAttribute(0x4F, {3, 4});
+
+  EXPECT_EQ(attributeAt(3, 4), 0x4F);
+  EXPECT_EQ(attributeAt(4, 4), before);
+  EXPECT_EQ(attributeAt(2, 4), before);
+}
+
+TEST_F(Win32ConsoleHostTest, FillSetsARunOfCells) {
+  host_->fillAttribute(0x2A, 5, {1, 1});
+  host_->fillCharacter('#', 5, {1, 1});
+
+  EXPECT_EQ(characters(0, 1, 7), " ##### ");
+  EXPECT_NE(attributeAt(0, 1), 0x2A);
+  for (int16_t column = 1; column <= 5; ++column) EXPECT_EQ(attributeAt(column, 1), 0x2A);
+  EXPECT_NE(attributeAt(6, 1), 0x2A);
+}
+
+TEST_F(Win32ConsoleHostTest, ScrollMovesRowsInsideTheClipAndFillsTheVacatedCells) {
+  putText(0, 0, "row0");
+  putText(0, 1, "row1");
+  putText(0, 2, "row2");
+  putText(10, 1, "out");  // beside the clip: stays
+
+  host_->scrollRectangle({0, 1, 5, 2}, {0, 0, 5, 2}, {0, 0}, '.', 0x1F);
+
+  EXPECT_EQ(characters(0, 0, 6), "row1  ");
+  EXPECT_EQ(characters(0, 1, 6), "row2  ");
+  EXPECT_EQ(characters(0, 2, 6), "......");
+  EXPECT_EQ(attributeAt(0, 2), 0x1F);
+  EXPECT_EQ(attributeAt(5, 2), 0x1F);
+  EXPECT_NE(attributeAt(6, 2), 0x1F);
+  EXPECT_EQ(characters(10, 1, 3), "out");
+}
+
+TEST_F(Win32ConsoleHostTest, SetCursorPositionMovesTheConsolesCursor) {
+  host_->setCursorPosition({7, 9});
+
+  EXPECT_EQ(bufferInfo().dwCursorPosition.X, 7);
+  EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 9);
+}
+
+TEST_F(Win32ConsoleHostTest, CodePagesAreTheConsolesAndThePlatforms) {
+  host_->setOutputCodePage(1251);
+  EXPECT_EQ(GetConsoleOutputCP(), 1251u);
+  EXPECT_EQ(host_->outputCodePage(), 1251u);
+
+  host_->setOutputCodePage(866);
+  EXPECT_EQ(GetConsoleOutputCP(), 866u);
+  EXPECT_EQ(host_->outputCodePage(), 866u);
+
+  EXPECT_EQ(host_->ansiCodePage(), GetACP());
+}
+
+TEST_F(Win32ConsoleHostTest, InputModeIsTheStandardInputConsoles) {
+  DWORD mode = 0;
+  ASSERT_TRUE(GetConsoleMode(input_, &mode));
+  ASSERT_NE(mode & ENABLE_PROCESSED_INPUT, 0u);
+  EXPECT_EQ(host_->inputMode(), mode);
+
+  host_->setInputMode(mode & ~ENABLE_PROCESSED_INPUT);
+
+  DWORD changed = 0;
+  GetConsoleMode(input_, &changed);
+  EXPECT_EQ(changed, mode & ~ENABLE_PROCESSED_INPUT);
+  EXPECT_EQ(host_->inputMode(), changed);
+}
+
+TEST_F(Win32ConsoleHostTest, InputEventsComeOutOneAtATimeOldestFirst) {
+  pushInput(keyRecord(true, 'A', 0x1E, 'a', NUMLOCK_ON));
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  pushInput(focus);
+  pushInput(keyRecord(false, 'A', 0x1E, 'a', NUMLOCK_ON));
+
+  ASSERT_EQ(host_->pendingInputEvents(), 3u);
+  InputEvent event;
+  ASSERT_TRUE(host_->readInputEvent(event));
+  EXPECT_EQ(event.type, InputEvent::Type::Key);
+  EXPECT_TRUE(event.key.keyDown);
+  EXPECT_EQ(event.key.character, 'a');
+  EXPECT_EQ(event.key.virtualScanCode, 0x1E);
+  EXPECT_EQ(host_->pendingInputEvents(), 2u);
+
+  ASSERT_TRUE(host_->readInputEvent(event));
+  EXPECT_EQ(event.type, InputEvent::Type::Other);
+
+  ASSERT_TRUE(host_->readInputEvent(event));
+  EXPECT_EQ(event.type, InputEvent::Type::Key);
+  EXPECT_FALSE(event.key.keyDown);
+  EXPECT_EQ(host_->pendingInputEvents(), 0u);
+}
+
+TEST_F(Win32ConsoleHostTest, TheInputHandleIsTheOneTakenWhenTheHostWasMade) {
+  const HANDLE file = CreateFileA("NUL", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetStdHandle(STD_INPUT_HANDLE, file);
+  pushInput(keyRecord(true, 'Z', 0x2C, 'z', 0));
+
+  EXPECT_EQ(host_->pendingInputEvents(), 1u);
+  InputEvent event;
+  ASSERT_TRUE(host_->readInputEvent(event));
+  EXPECT_EQ(event.key.character, 'z');
+  CloseHandle(file);
+}
+
+// The console composes Alt and keypad digits itself and puts the result into the event of Alt's
+// release as well; the device composes from the digit presses. Over the real console input
+// buffer, Alt with keypad 6, 5 must type one "A", not two.
+TEST_F(Win32ConsoleHostTest, AltWithKeypadDigitsTypesTheComposedByteOnce) {
+  SetConsoleCursorPosition(output_, {0, 0});
+  constexpr DWORD kAltHeld = LEFT_ALT_PRESSED | NUMLOCK_ON;
+  pushInput(keyRecord(true, VK_MENU, 0x38, 0, kAltHeld));
+  pushInput(keyRecord(true, VK_NUMPAD6, 0x4D, 0, kAltHeld));
+  pushInput(keyRecord(false, VK_NUMPAD6, 0x4D, 0, kAltHeld));
+  pushInput(keyRecord(true, VK_NUMPAD5, 0x4C, 0, kAltHeld));
+  pushInput(keyRecord(false, VK_NUMPAD5, 0x4C, 0, kAltHeld));
+  pushInput(keyRecord(false, VK_MENU, 0x38, 'A', NUMLOCK_ON));
+  pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', NUMLOCK_ON));
+  pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', NUMLOCK_ON));
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::span<const uint8_t> line = device.readLine();
+
+  EXPECT_EQ(std::string(line.begin(), line.end()), "A\r\n");
+  EXPECT_EQ(characters(0, 0, 2), "A ");
+  EXPECT_EQ(bufferInfo().dwCursorPosition.X, 0);
+  EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 1);
+}
+
+// The device over the real console: its own wrapping and scrolling inside the window, by cell
+// writes and ScrollConsoleScreenBufferA.
+TEST_F(Win32ConsoleHostTest, DeviceWritesWrapsAndScrollsInsideTheWindow) {
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  device.clearWindow();
+  const CONSOLE_SCREEN_BUFFER_INFO info = bufferInfo();
+  const int16_t width = info.srWindow.Right - info.srWindow.Left + 1;
+  const int16_t bottom = info.srWindow.Bottom;
+  ASSERT_EQ(info.srWindow.Top, 0);
+
+  const std::string first = "ab\ncd\r\n";
+  device.writeText(first.data(), static_cast<int>(first.size()));
+  EXPECT_EQ(characters(0, 0, 5), "ab   ");
+  EXPECT_EQ(characters(0, 1, 5), "  cd ");
+
+  // Down to the bottom row, then a character into its last cell: the window scrolls at once.
+  SetConsoleCursorPosition(output_, {0, bottom});
+  const std::string last = std::string(static_cast<size_t>(width - 1), '-') + "!";
+  device.writeText(last.data(), static_cast<int>(last.size()));
+
+  EXPECT_EQ(characters(0, 0, 5), "  cd ");
+  EXPECT_EQ(characters(0, static_cast<int16_t>(bottom - 1), width), last);
+  EXPECT_EQ(characters(0, bottom, width), std::string(static_cast<size_t>(width), ' '));
+  EXPECT_EQ(bufferInfo().dwCursorPosition.X, 0);
+  EXPECT_EQ(bufferInfo().dwCursorPosition.Y, bottom);
+}
+
+// The host's trampoline hands a control event to the device's handler and passes its answer
+// on: an event declined goes on to the handlers registered before, in the end to the
+// platform's default action. (wine generates Ctrl+C events, not Ctrl+Break ones, for a
+// console of the process's own.)
+struct ControlEventWitness {
+  HANDLE seen = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  uint32_t type = 0xFFFF;
+  ~ControlEventWitness() { CloseHandle(seen); }
+  void note(uint32_t controlType) {
+    type = controlType;
+    SetEvent(seen);
+  }
+  bool wasCalled() const { return WaitForSingleObject(seen, 20000) == WAIT_OBJECT_0; }
+};
+ControlEventWitness* deviceWitness = nullptr;
+ControlEventWitness* backstopWitness = nullptr;
+
+bool acceptControlEvent(uint32_t controlType) {
+  deviceWitness->note(controlType);
+  return true;
+}
+bool declineControlEvent(uint32_t controlType) {
+  deviceWitness->note(controlType);
+  return false;
+}
+// Registered before the host's handler, so called after it, and only when it declines.
+BOOL WINAPI backstop(DWORD controlType) {
+  backstopWitness->note(controlType);
+  return TRUE;
+}
+
+TEST_F(Win32ConsoleHostTest, ControlHandlerGetsTheConsolesControlEvents) {
+  ControlEventWitness device;
+  deviceWitness = &device;
+  host_->addControlHandler(acceptControlEvent);
+
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+
+  ASSERT_TRUE(device.wasCalled());
+  EXPECT_EQ(device.type, static_cast<uint32_t>(CTRL_C_EVENT));
+}
+
+TEST_F(Win32ConsoleHostTest, AControlEventTheHandlerDeclinesGoesOn) {
+  ControlEventWitness device, later;
+  deviceWitness = &device;
+  backstopWitness = &later;
+  SetConsoleCtrlHandler(backstop, TRUE);
+  host_->addControlHandler(declineControlEvent);
+
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+
+  ASSERT_TRUE(device.wasCalled());
+  ASSERT_TRUE(later.wasCalled());
+  EXPECT_EQ(later.type, static_cast<uint32_t>(CTRL_C_EVENT));
+}
+
+}  // namespace
