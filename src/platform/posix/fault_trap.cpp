@@ -9,7 +9,6 @@
 // Everything the handler does is async-signal-safe: loads and stores of plain memory.
 
 #include <dlfcn.h>
-#include <pthread.h>
 #include <signal.h>
 #include <ucontext.h>
 
@@ -23,7 +22,6 @@ namespace {
 FailureRecord* failureRecord = nullptr;
 void (*landingRoutine)() = nullptr;
 uintptr_t entryFrame = 0;  // the frame of the program's entry: the walk ends there
-uintptr_t stackEnd = 0;    // one past the highest address of the thread's stack
 
 uint16_t failureNumber(int code) {
   switch (code) {
@@ -35,12 +33,14 @@ uint16_t failureNumber(int code) {
 }
 
 // Follows saved frame pointers: [frame] holds the caller's frame, [frame + 8] the return
-// address. A frame must lie on the stack, above the one before it; the walk ends at the
-// entry's frame, and after the record is full.
+// address. Every frame of the run lies on the stack between the faulting stack pointer and the
+// entry's frame, each above the one before it; a frame pointer outside that range ends the walk
+// before it is read, so reading can never fault. The walk also ends at the entry's frame, and
+// when the record is full.
 void walkCallChain(uintptr_t frame, uintptr_t stackPointer, FailureRecord& record) {
   uintptr_t lowest = stackPointer;
   while (record.callerCount < FailureRecord::kMaxCallers) {
-    if (frame < lowest || frame % alignof(uintptr_t) != 0 || frame + 16 > stackEnd) return;
+    if (frame < lowest || frame % alignof(uintptr_t) != 0 || frame >= entryFrame) return;
     const auto* slots = reinterpret_cast<const uintptr_t*>(frame);
     record.callers[record.callerCount++] = slots[1];
     const uintptr_t caller = slots[0];
@@ -83,16 +83,6 @@ void onFloatingPointFault(int, siginfo_t* info, void* context) {
   machine->gregs[REG_RIP] = reinterpret_cast<greg_t>(landingRoutine);
 }
 
-uintptr_t threadStackEnd() {
-  pthread_attr_t attributes;
-  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return 0;
-  void* base = nullptr;
-  size_t size = 0;
-  pthread_attr_getstack(&attributes, &base, &size);
-  pthread_attr_destroy(&attributes);
-  return reinterpret_cast<uintptr_t>(base) + size;
-}
-
 // An address as an offset from the base of the module (executable or library) holding it.
 uintptr_t moduleOffset(uintptr_t address) {
   Dl_info module;
@@ -108,7 +98,6 @@ void Platform::armFaultTrap(FailureRecord& record, void (*landing)(), const void
   failureRecord = &record;
   landingRoutine = landing;
   entryFrame = reinterpret_cast<uintptr_t>(frame);
-  stackEnd = threadStackEnd();
 
   struct sigaction action = {};
   action.sa_sigaction = onFloatingPointFault;
