@@ -70,8 +70,10 @@ check_fault() {  # executable, failure number, pattern of the faulting step's so
   expect_eq "$name: the one caller is the entry" "main" "$function"
 }
 
-check_fault "$z0" 208 'settle\(r\)'
-check_fault "$zneg1" 207 'settle\(q\)'
+# Without optimisation the next x87 instruction may be the store of the step's own result, so
+# the step's line counts as well as the wait after it.
+check_fault "$z0" 208 'r = x / q|settle\(r\)'
+check_fault "$zneg1" 207 'q = squareRoot|settle\(q\)'
 check_fault "$z710" 205 'settleStore\(u\)'
 
 echo "$passed passed, $failed failed"
