@@ -2,6 +2,7 @@
 # Runs a Windows program under wine in a prefix of its own, creating the prefix on first use.
 #
 # usage: wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+#        wine-run.sh PREFIX              (only creates the prefix)
 #
 # The prefix gets no graphics driver: in a fresh prefix wine's console stalls on key input
 # while wine tries to start its desktop. Mono and Gecko are switched off, so that creating the
@@ -25,4 +26,5 @@ mkdir -p "$(dirname "$prefix")"
   fi
 ) 9>"$prefix.lock"
 
+[ $# -eq 0 ] && exit 0
 exec wine "$@"

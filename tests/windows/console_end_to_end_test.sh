@@ -2,16 +2,23 @@
 # The program under wine, in wine's console inside a terminal: tmux, 80×25, on a socket of the
 # test's own. The whole screen must be the report, the cursor must wait behind the prompt, the
 # typed line is echoed and edited by the program's line editor, and Enter ends the program with
-# status 0. With standard output redirected, nothing is shown and Enter still ends it.
+# status 0. With standard output redirected, nothing is shown and Enter still ends it. The build
+# with z = 0 shows the given data and the table's head, then faults: its report goes to standard
+# error, not to the screen, and it ends with status 208.
 #
-# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE
+# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE TABULATE_Z0_EXE
 #
 # wine shows the Windows-1251 texts as Cyrillic only where the ANSI code page is 1251: the
 # program runs with LC_ALL=ru_RU.UTF-8, and that locale must exist (localedef -i ru_RU -f UTF-8
 # ru_RU.UTF-8), or every Cyrillic cell shows as "?".
 set -u
-wine_run=$1 prefix=$2 program=$3
+wine_run=$1 prefix=$2 tabulate=$3 tabulate_z0=$4
 export LC_ALL=ru_RU.UTF-8
+if ! command -v tmux >/dev/null; then echo "FAIL: tmux is not installed"; exit 1; fi
+if ! locale -a | grep -qix 'ru_RU\.utf-\?8'; then
+  echo "FAIL: the locale ru_RU.UTF-8 is missing (localedef -i ru_RU -f UTF-8 ru_RU.UTF-8)"
+  exit 1
+fi
 
 work=$(mktemp -d)
 socket="tabulate-wine-$$-$RANDOM"
@@ -61,13 +68,14 @@ status_written() { [ -s "$work/status" ]; }
 terminal_is_raw() { stty -F "$(tmux_ display-message -p -t tabulate '#{pane_tty}')" -a |
   grep -qw -- -icanon; }
 
-# Starts the program as the pane's own command, so that the terminal is blank when wine's
-# console takes it over: it repaints only the cells that change.
-start() {  # redirection of standard output ("" for none)
+# Starts a program as the pane's own command, so that the terminal is blank when wine's console
+# takes it over: it repaints only the cells that change. The pane stays open after the program
+# has ended, for a last look at the screen.
+start() {  # program, redirections ("" for none)
   rm -f "$work/status"
   tmux_ -f /dev/null start-server \; set-option -g status off \; \
     new-session -d -s tabulate -x 80 -y 25 \
-    "$(printf '%q ' "$wine_run" "$prefix" "$program") $1; echo \$? >'$work/status'"
+    "$(printf '%q ' "$wine_run" "$prefix" "$1") $2; echo \$? >'$work/status'; sleep 600"
 }
 
 finish() {  # what
@@ -81,7 +89,9 @@ finish() {  # what
 }
 
 # --- the report, then Enter ------------------------------------------------------------------
-start ""
+start "$tabulate" ""
+expect_eq "the terminal" "80x25" "$(tmux_ display-message -p -t tabulate \
+  '#{pane_width}x#{pane_height}')"
 report=$(expected_screen "")
 if wait_for 90 screen_and_cursor_are "$report" "$prompt_width,9"; then pass; else
   fail "report: screen and cursor differ after 90 s; cursor $(cursor), screen:"
@@ -90,7 +100,7 @@ fi
 finish "report"
 
 # --- a typed line: overtyping, Backspace inside the line does nothing ------------------------
-start ""
+start "$tabulate" ""
 if wait_for 90 screen_is "$report"; then
   tmux_ send-keys -t tabulate a b c Left Left X BSpace
   if wait_for 30 screen_and_cursor_are "$(expected_screen aXc)" "$((prompt_width + 2)),9"; then
@@ -105,11 +115,27 @@ fi
 finish "typed line"
 
 # --- standard output to a file: nothing shown, the file stays empty, Enter ends it -----------
-start ">'$work/out'"
+start "$tabulate" ">'$work/out'"
 if wait_for 90 terminal_is_raw; then pass; else fail "redirected: wine's console never started"; fi
 expect_eq "redirected: nothing on screen" "$(for _ in $(seq 24); do echo; done)" "$(screen)"
 finish "redirected"
 expect_eq "redirected: the file stays empty" 0 "$(stat -c %s "$work/out" 2>/dev/null)"
+
+# --- a fault: the screen up to it, the report on standard error, status 208 ------------------
+start "$tabulate_z0" "2>'$work/err'"
+if wait_for 90 status_written; then
+  expect_eq "z = 0: exit status" 208 "$(cat "$work/status")"
+  head_only=$(printf '%s\n' \
+    'Дано : y = 2.8 , z = 0 , x1 = 5.1 , xk = 10.5 , h = 2.5' '' 'Цикл: x      u        Umin')
+  expect_eq "z = 0: the screen up to the fault" "$head_only" "$(screen)"
+  expect_eq "z = 0: the cursor after the table's head" "0,3" "$(cursor)"
+  if grep -q '^Runtime error 208 at \$[0-9A-F]\{8\}'$'\r''$' "$work/err"; then pass; else
+    fail "z = 0: no report on standard error: $(cat -A "$work/err")"
+  fi
+else
+  fail "z = 0: the program did not end"
+fi
+tmux_ kill-server 2>/dev/null
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -15,8 +15,9 @@ void* resumePoint[5];  // a __builtin_setjmp buffer: frame pointer, resume label
   __builtin_longjmp(resumePoint, 1);
 }
 
-// Called first for every exception of the process. Only a fault on the walking thread during
-// the walk is its business; it touches nothing but the faulting context.
+// Called for every exception of the process, before any frame-based handler. Only a fault on
+// the walking thread during the walk is its business; it touches nothing but the faulting
+// context.
 LONG WINAPI onFaultWhileWalking(EXCEPTION_POINTERS* exception) {
   if (walkingThread.load() != GetCurrentThreadId()) return EXCEPTION_CONTINUE_SEARCH;
   CONTEXT& context = *exception->ContextRecord;
