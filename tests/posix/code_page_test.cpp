@@ -50,7 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
 // where the system knows none either.
 TEST(CodePageTables, AgreeWithTheSystemConverters) {
   for (const auto& [page, name] : {std::pair<uint32_t, const char*>{1251, "CP1251"},
-                                   {866, "CP866"}, {437, "CP437"}, {1252, "CP1252"}}) {
+                                   {866, "CP866"},
+                                   {437, "CP437"},
+                                   {1252, "CP1252"}}) {
     iconv_t converter = iconv_open("UTF-32LE", name);
     ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << name;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {

@@ -68,7 +68,9 @@ struct DecoderCase {
   std::vector<KeyPress> keys;
 };
 
-void PrintTo(const DecoderCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const DecoderCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class KeyDecoderTable : public testing::TestWithParam<DecoderCase> {};
 
@@ -85,14 +87,14 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"capital", "A", {{'A', 0x1E, 'A', kShift}}},
         DecoderCase{"digit_and_sign", "5$", {{'5', 0x06, '5', 0}, {'4', 0x05, '$', kShift}}},
         DecoderCase{"space", " ", {{0x20, 0x39, ' ', 0}}},
-        DecoderCase{"cyrillic_on_its_key", "\xD0\xB4\xD0\x94",
+        DecoderCase{"cyrillic_on_its_key",
+                    "\xD0\xB4\xD0\x94",
                     {{'L', 0x26, 0xE4, 0}, {'L', 0x26, 0xC4, kShift}}},
         DecoderCase{"cyrillic_yo", "\xD1\x91", {{0xC0, 0x29, 0xB8, 0}}},
-        DecoderCase{"in_1251_on_no_key", "\xE2\x82\xAC\xE2\x84\x96",
-                    {{0, 0, 0x88, 0}, {0, 0, 0xB9, 0}}},
+        DecoderCase{
+            "in_1251_on_no_key", "\xE2\x82\xAC\xE2\x84\x96", {{0, 0, 0x88, 0}, {0, 0, 0xB9, 0}}},
         DecoderCase{"not_in_1251", "\xC3\xA4\xE2\x98\xBA", {{0, 0, 0, 0}, {0, 0, 0, 0}}},
-        DecoderCase{"several_in_one_read", "ab\r",
-                    {kLetterA, {'B', 0x30, 'b', 0}, kEnter}}));
+        DecoderCase{"several_in_one_read", "ab\r", {kLetterA, {'B', 0x30, 'b', 0}, kEnter}}));
 
 INSTANTIATE_TEST_SUITE_P(
     ControlBytes, KeyDecoderTable,
@@ -111,62 +113,74 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     CursorKeys, KeyDecoderTable,
-    testing::Values(DecoderCase{"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D",
-                                {kUp, kDown, kRight, kLeft}},
-                    DecoderCase{"ss3_arrows", "\x1bOA\x1bOD", {kUp, kLeft}},
-                    DecoderCase{"csi_home_end", "\x1b[H\x1b[F", {kHome, kEnd}},
-                    DecoderCase{"ss3_home_end", "\x1bOH\x1bOF", {kHome, kEnd}},
-                    DecoderCase{"vt220_home_end", "\x1b[1~\x1b[4~", {kHome, kEnd}},
-                    DecoderCase{"rxvt_home_end", "\x1b[7~\x1b[8~", {kHome, kEnd}},
-                    DecoderCase{"insert_delete", "\x1b[2~\x1b[3~", {kInsert, kDelete}},
-                    DecoderCase{"page_up_down", "\x1b[5~\x1b[6~", {kPageUp, kPageDown}},
-                    DecoderCase{"keypad_5", "\x1b[E", {{0x0C, 0x4C, 0, 0}}}));
+    testing::Values(
+        DecoderCase{"csi_arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {kUp, kDown, kRight, kLeft}},
+        DecoderCase{"ss3_arrows", "\x1bOA\x1bOD", {kUp, kLeft}},
+        DecoderCase{"csi_home_end", "\x1b[H\x1b[F", {kHome, kEnd}},
+        DecoderCase{"ss3_home_end", "\x1bOH\x1bOF", {kHome, kEnd}},
+        DecoderCase{"vt220_home_end", "\x1b[1~\x1b[4~", {kHome, kEnd}},
+        DecoderCase{"rxvt_home_end", "\x1b[7~\x1b[8~", {kHome, kEnd}},
+        DecoderCase{"insert_delete", "\x1b[2~\x1b[3~", {kInsert, kDelete}},
+        DecoderCase{"page_up_down", "\x1b[5~\x1b[6~", {kPageUp, kPageDown}},
+        DecoderCase{"keypad_5", "\x1b[E", {{0x0C, 0x4C, 0, 0}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, KeyDecoderTable,
-    testing::Values(DecoderCase{"ss3_f1_to_f4", "\x1bOP\x1bOQ\x1bOR\x1bOS",
+    testing::Values(DecoderCase{"ss3_f1_to_f4",
+                                "\x1bOP\x1bOQ\x1bOR\x1bOS",
                                 {kF1, {0x71, 0x3C, 0, 0}, {0x72, 0x3D, 0, 0}, {0x73, 0x3E, 0, 0}}},
-                    DecoderCase{"vt220_f1_f5_f6", "\x1b[11~\x1b[15~\x1b[17~",
+                    DecoderCase{"vt220_f1_f5_f6",
+                                "\x1b[11~\x1b[15~\x1b[17~",
                                 {kF1, {0x74, 0x3F, 0, 0}, {0x75, 0x40, 0, 0}}},
-                    DecoderCase{"f10_to_f12", "\x1b[21~\x1b[23~\x1b[24~",
+                    DecoderCase{"f10_to_f12",
+                                "\x1b[21~\x1b[23~\x1b[24~",
                                 {{0x79, 0x44, 0, 0}, {0x7A, 0x57, 0, 0}, {0x7B, 0x58, 0, 0}}},
-                    DecoderCase{"linux_console_f1_f5", "\x1b[[A\x1b[[E",
-                                {kF1, {0x74, 0x3F, 0, 0}}}));
+                    DecoderCase{
+                        "linux_console_f1_f5", "\x1b[[A\x1b[[E", {kF1, {0x74, 0x3F, 0, 0}}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Modifiers, KeyDecoderTable,
-    testing::Values(
-        DecoderCase{"shift_left", "\x1b[1;2D", {with(kLeft, kShift)}},
-        DecoderCase{"alt_up", "\x1b[1;3A", {with(kUp, kAlt)}},
-        DecoderCase{"ctrl_home", "\x1b[1;5H", {with(kHome, kCtrl)}},
-        DecoderCase{"ctrl_shift_right", "\x1b[1;6C", {with(kRight, kCtrl | kShift)}},
-        DecoderCase{"ctrl_alt_end", "\x1b[1;7F", {with(kEnd, kCtrl | kAlt)}},
-        DecoderCase{"meta_is_alt", "\x1b[1;9D", {with(kLeft, kAlt)}},
-        DecoderCase{"ctrl_delete", "\x1b[3;5~", {with(kDelete, kCtrl)}},
-        DecoderCase{"shift_f1", "\x1b[1;2P", {with(kF1, kShift)}},
-        DecoderCase{"ss3_with_modifier", "\x1bO5D", {with(kLeft, kCtrl)}},
-        DecoderCase{"rxvt_shift_ctrl", "\x1b[2$\x1b[7^\x1b[3@",
-                    {with(kInsert, kShift), with(kHome, kCtrl), with(kDelete, kCtrl | kShift)}},
-        DecoderCase{"shift_tab", "\x1b[Z", {with(kTab, kShift)}}));
+    testing::Values(DecoderCase{"shift_left", "\x1b[1;2D", {with(kLeft, kShift)}},
+                    DecoderCase{"alt_up", "\x1b[1;3A", {with(kUp, kAlt)}},
+                    DecoderCase{"ctrl_home", "\x1b[1;5H", {with(kHome, kCtrl)}},
+                    DecoderCase{"ctrl_shift_right", "\x1b[1;6C", {with(kRight, kCtrl | kShift)}},
+                    DecoderCase{"ctrl_alt_end", "\x1b[1;7F", {with(kEnd, kCtrl | kAlt)}},
+                    DecoderCase{"meta_is_alt", "\x1b[1;9D", {with(kLeft, kAlt)}},
+                    DecoderCase{"ctrl_delete", "\x1b[3;5~", {with(kDelete, kCtrl)}},
+                    DecoderCase{"shift_f1", "\x1b[1;2P", {with(kF1, kShift)}},
+                    DecoderCase{"ss3_with_modifier", "\x1bO5D", {with(kLeft, kCtrl)}},
+                    DecoderCase{
+                        "rxvt_shift_ctrl",
+                        "\x1b[2$\x1b[7^\x1b[3@",
+                        {with(kInsert, kShift), with(kHome, kCtrl), with(kDelete, kCtrl | kShift)}},
+                    DecoderCase{"shift_tab", "\x1b[Z", {with(kTab, kShift)}}));
 
 INSTANTIATE_TEST_SUITE_P(
     AltPrefix, KeyDecoderTable,
-    testing::Values(
-        DecoderCase{"alt_letter", "\x1b" "a", {with(kLetterA, kAlt)}},
-        DecoderCase{"alt_cyrillic", "\x1b\xD0\xB4", {{'L', 0x26, 0xE4, kAlt}}},
-        DecoderCase{"alt_backspace", "\x1b\x7F", {with(kBackspace, kAlt)}},
-        DecoderCase{"alt_enter", "\x1b\r", {with(kEnter, kAlt)}},
-        DecoderCase{"alt_sequence", "\x1b\x1b[A", {with(kUp, kAlt)}},
-        DecoderCase{"esc_then_alt_letter", "\x1b\x1b" "a", {kEsc, with(kLetterA, kAlt)}},
-        DecoderCase{"alt_only_on_the_next_key", "\x1b" "aa", {with(kLetterA, kAlt), kLetterA}}));
+    testing::Values(DecoderCase{"alt_letter",
+                                "\x1b"
+                                "a",
+                                {with(kLetterA, kAlt)}},
+                    DecoderCase{"alt_cyrillic", "\x1b\xD0\xB4", {{'L', 0x26, 0xE4, kAlt}}},
+                    DecoderCase{"alt_backspace", "\x1b\x7F", {with(kBackspace, kAlt)}},
+                    DecoderCase{"alt_enter", "\x1b\r", {with(kEnter, kAlt)}},
+                    DecoderCase{"alt_sequence", "\x1b\x1b[A", {with(kUp, kAlt)}},
+                    DecoderCase{"esc_then_alt_letter",
+                                "\x1b\x1b"
+                                "a",
+                                {kEsc, with(kLetterA, kAlt)}},
+                    DecoderCase{"alt_only_on_the_next_key",
+                                "\x1b"
+                                "aa",
+                                {with(kLetterA, kAlt), kLetterA}}));
 
 INSTANTIATE_TEST_SUITE_P(
     ApplicationKeypad, KeyDecoderTable,
-    testing::Values(DecoderCase{"enter", "\x1bOM", {with(kEnter, kEnhanced)}},
-                    DecoderCase{"divide", "\x1bOo", {{0x6F, 0x35, '/', kEnhanced}}},
-                    DecoderCase{"digits", "\x1bOp\x1bOw", {{0x60, 0x52, '0', 0}, {0x67, 0x47, '7', 0}}},
-                    DecoderCase{"operators", "\x1bOj\x1bOm",
-                                {{0x6A, 0x37, '*', 0}, {0x6D, 0x4A, '-', 0}}}));
+    testing::Values(
+        DecoderCase{"enter", "\x1bOM", {with(kEnter, kEnhanced)}},
+        DecoderCase{"divide", "\x1bOo", {{0x6F, 0x35, '/', kEnhanced}}},
+        DecoderCase{"digits", "\x1bOp\x1bOw", {{0x60, 0x52, '0', 0}, {0x67, 0x47, '7', 0}}},
+        DecoderCase{"operators", "\x1bOj\x1bOm", {{0x6A, 0x37, '*', 0}, {0x6D, 0x4A, '-', 0}}}));
 
 // Whatever a sequence is, a broken or unknown one gives no key and what follows is read anew.
 INSTANTIATE_TEST_SUITE_P(
@@ -184,9 +198,13 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"high_byte_breaks_ss3", "\x1bO\xD0\xB4", {{'L', 0x26, 0xE4, 0}}},
         DecoderCase{"over_long", "\x1b[" + std::string(40, '1') + "A" + "a", {kLetterA}},
         DecoderCase{"over_long_skipped_to_its_end",
-                    "\x1b[" + std::string(100, ';') + "~" + "\x1b[A", {kUp}},
+                    "\x1b[" + std::string(100, ';') + "~" + "\x1b[A",
+                    {kUp}},
         DecoderCase{"over_long_ss3", "\x1bO" + std::string(40, '2') + "Pa", {kLetterA}},
-        DecoderCase{"broken_utf8", "\xFF\xD0" "a\x80", {kLetterA}}));
+        DecoderCase{"broken_utf8",
+                    "\xFF\xD0"
+                    "a\x80",
+                    {kLetterA}}));
 
 // A sequence split over reads is the same key.
 TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
@@ -248,13 +266,16 @@ TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
   keys.clear();
   decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   decoder.finish(keys);
-  decoder.feed(reinterpret_cast<const uint8_t*>("\x94" "a"), 2, keys);
+  decoder.feed(reinterpret_cast<const uint8_t*>("\x94"
+                                                "a"),
+               2, keys);
   EXPECT_EQ(describe(keys), describe({kLetterA}));
 }
 
 TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
-  EXPECT_EQ(describe(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
-            describe({{'L', 0x26, 0xC4, kShift}, {'L', 0x26, 0xE4, 0}, {0xC0, 0x29, 0xB8, 0}}));
+  EXPECT_EQ(
+      describe(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
+      describe({{'L', 0x26, 0xC4, kShift}, {'L', 0x26, 0xE4, 0}, {0xC0, 0x29, 0xA8, kShift}}));
 }
 
 }  // namespace

@@ -76,7 +76,10 @@ TEST(TerminalEncodingInput, Utf8) {
 TEST(TerminalEncodingInput, Utf8BrokenSequences) {
   TerminalEncoding utf8("UTF-8");
   // A lead byte cut short by a new character: the new one still counts.
-  EXPECT_EQ(typed(utf8, "\xD0" "A"), U"�A");
+  EXPECT_EQ(typed(utf8,
+                  "\xD0"
+                  "A"),
+            U"�A");
   EXPECT_EQ(typed(utf8, "\xE2\x82\xD0\x94"), U"�Д");
   // Stray continuation bytes, impossible leads, overlong forms, surrogates, beyond U+10FFFF.
   EXPECT_EQ(typed(utf8, "\x80"), U"�");

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -173,11 +174,12 @@ TEST(TerminalHostOnATerminal, TypedBytesArriveAsKeyDownAndKeyUp) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  // As the console device does at open: Ctrl+C is a key, no interrupt.
+  host.setInputMode(host.inputMode() & ~kProcessedInput);
   pty.type("a\xD0\x94\x1b[D\x03\r");
-  EXPECT_EQ(takeEvents(host, 10),
-            joined({pressed('A', 'a'), pressed('L', 0xC4, ControlKey::kShift),
-                    pressed(VirtualKey::kLeft, 0, ControlKey::kEnhancedKey),
-                    pressed('C', 3, ControlKey::kLeftCtrl), kEnter}));
+  EXPECT_EQ(takeEvents(host, 10), joined({pressed('A', 'a'), pressed('L', 0xC4, ControlKey::kShift),
+                                          pressed(VirtualKey::kLeft, 0, ControlKey::kEnhancedKey),
+                                          pressed('C', 3, ControlKey::kLeftCtrl), kEnter}));
   EXPECT_EQ(host.pendingInputEvents(), 0u);
 }
 
@@ -187,8 +189,19 @@ TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
   pty.type("\x1b");
   EXPECT_EQ(takeEvents(host, 2), pressed(VirtualKey::kEscape, 27));
-  pty.type("\x1b" "a");
+  pty.type(
+      "\x1b"
+      "a");
   EXPECT_EQ(takeEvents(host, 2), pressed('A', 'a', ControlKey::kLeftAlt));
+}
+
+TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  host.setCursorPosition({2, 1});
+  host.close();
+  EXPECT_EQ(pty.shown(), "");
 }
 
 TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
@@ -222,13 +235,15 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
 }
 
 TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGILL}) {
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.settings();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const rlimit noCoreFile{0, 0};
+      setrlimit(RLIMIT_CORE, &noCoreFile);
       TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
       raise(signal);
       _exit(0);
@@ -238,6 +253,29 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
     EXPECT_TRUE(sameSettings(pty.settings(), before)) << "signal " << signal;
   }
+}
+
+TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const termios before = pty.settings();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    setpgid(0, 0);  // a group of its own in the test's session, which the stop does stop
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    raise(SIGTSTP);
+    host.close();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+  EXPECT_TRUE(WIFSTOPPED(status));
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
+  kill(child, SIGCONT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(sameSettings(pty.settings(), before));
 }
 
 // ---- Redirections ----
@@ -289,7 +327,7 @@ TEST(TerminalHostRedirected, OutputNotATerminalShowsNothingAndFailsTheQuery) {
 TEST(TerminalHostRedirected, InputFromAPipeIsTypedKeysAndItsEndAnEnterForEveryWait) {
   Pipe input;
   const std::string bytes = "x\r\ny\n";
-  ASSERT_EQ(::write(input.write, bytes.data(), bytes.size()), 4);
+  ASSERT_EQ(::write(input.write, bytes.data(), bytes.size()), 5);
   input.closeWrite();
   TerminalHost host(input.read, STDERR_FILENO, "UTF-8");
   EXPECT_EQ(host.inputMode(), 0u);

@@ -85,8 +85,8 @@ int CellGrid::wholeScrollUpRows(const CellRectangle& source, const CellRectangle
   const CellRectangle within = clipped(clip);
   const bool wholeWidth = from.left == 0 && from.right == columns_ - 1;
   const bool toTheBottom = from.bottom == rows_ - 1;
-  const bool clipsNothing = within.left == 0 && within.top == 0 &&
-                            within.right == columns_ - 1 && within.bottom == rows_ - 1;
+  const bool clipsNothing = within.left == 0 && within.top == 0 && within.right == columns_ - 1 &&
+                            within.bottom == rows_ - 1;
   const int rows = source.top - destination.row;
   if (!wholeWidth || !toTheBottom || !clipsNothing || fill != Cell{} || destination.row != 0 ||
       destination.column != source.left || source.left != 0 || from.top != source.top ||

@@ -9,8 +9,16 @@ constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kDelete = 0x7F;
 
-bool isParameterOrIntermediate(uint8_t byte) { return byte >= 0x20 && byte <= 0x3F; }
-bool isFinal(uint8_t byte) { return byte >= 0x40 && byte <= 0x7E; }
+bool isParameterOrIntermediate(uint8_t byte) {
+  return byte >= 0x20 && byte <= 0x3F;
+}
+bool isFinal(uint8_t byte) {
+  return byte >= 0x40 && byte <= 0x7E;
+}
+
+bool isNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
 
 // The numeric parameters of a sequence ("1;5" gives 1 and 5; an empty one is 0). Returns false
 // for anything but digits and semicolons (private markers, intermediates).
@@ -58,26 +66,33 @@ bool letterKey(uint8_t final, NamedKey& key) {
   }
 }
 
-NamedKey functionKey(int n) { return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + n - 1); }
+NamedKey functionKey(int n) {
+  return static_cast<NamedKey>(static_cast<int>(NamedKey::F1) + n - 1);
+}
 
-// The key of a VT220 "Esc [ n ~" sequence.
+// The keys of the VT220 "Esc [ n ~" sequences, by n.
+struct TildeKey {
+  int number;
+  NamedKey key;
+};
+constexpr TildeKey kTildeKeys[] = {
+    {1, NamedKey::Home},   {2, NamedKey::Insert},   {3, NamedKey::Delete}, {4, NamedKey::End},
+    {5, NamedKey::PageUp}, {6, NamedKey::PageDown}, {7, NamedKey::Home},   {8, NamedKey::End},
+    {11, NamedKey::F1},    {12, NamedKey::F2},      {13, NamedKey::F3},    {14, NamedKey::F4},
+    {15, NamedKey::F5},    {17, NamedKey::F6},      {18, NamedKey::F7},    {19, NamedKey::F8},
+    {20, NamedKey::F9},    {21, NamedKey::F10},     {23, NamedKey::F11},   {24, NamedKey::F12},
+    {25, NamedKey::F13},   {26, NamedKey::F14},     {28, NamedKey::F15},   {29, NamedKey::F16},
+    {31, NamedKey::F17},   {32, NamedKey::F18},     {33, NamedKey::F19},   {34, NamedKey::F20},
+};
+
 bool tildeKey(int number, NamedKey& key) {
-  switch (number) {
-    case 1:
-    case 7: key = NamedKey::Home; return true;
-    case 2: key = NamedKey::Insert; return true;
-    case 3: key = NamedKey::Delete; return true;
-    case 4:
-    case 8: key = NamedKey::End; return true;
-    case 5: key = NamedKey::PageUp; return true;
-    case 6: key = NamedKey::PageDown; return true;
-    case 11: case 12: case 13: case 14: case 15: key = functionKey(number - 10); return true;
-    case 17: case 18: case 19: case 20: case 21: key = functionKey(number - 11); return true;
-    case 23: case 24: case 25: case 26: key = functionKey(number - 12); return true;
-    case 28: case 29: key = functionKey(number - 13); return true;
-    case 31: case 32: case 33: case 34: key = functionKey(number - 14); return true;
-    default: return false;
+  for (const TildeKey& entry : kTildeKeys) {
+    if (entry.number == number) {
+      key = entry.key;
+      return true;
+    }
   }
+  return false;
 }
 
 // The keypad in application mode: Esc O followed by a letter.
@@ -223,6 +238,9 @@ void KeyDecoder::csiByte(uint8_t byte, std::vector<KeyPress>& keys) {
     }
   } else if (sequence_.empty() && byte == '[') {
     sequence_.assign(1, '[');
+  } else if (byte == '$' && isNumber(sequence_)) {
+    state_ = State::Ground;
+    finishCsi(byte, keys);  // rxvt's Shift form: an intermediate byte in the place of "~"
   } else if (isParameterOrIntermediate(byte)) {
     sequence_ += static_cast<char>(byte);
     if (sequence_.size() > kMaxSequenceLength) state_ = State::SkipSequence;

@@ -42,12 +42,12 @@ class KeyDecoder {
 
  private:
   enum class State {
-    Ground,         // between keys
-    Escape,         // after Esc
-    EscapeEscape,   // after Esc Esc: Alt with a sequence, or two Esc keys
-    Csi,            // after Esc [ (parameters in sequence_)
-    Ss3,            // after Esc O
-    SkipSequence,   // inside an over-long CSI sequence
+    Ground,        // between keys
+    Escape,        // after Esc
+    EscapeEscape,  // after Esc Esc: Alt with a sequence, or two Esc keys
+    Csi,           // after Esc [ (parameters in sequence_)
+    Ss3,           // after Esc O
+    SkipSequence,  // inside an over-long CSI sequence
   };
 
   void feedByte(uint8_t byte, std::vector<KeyPress>& keys);
@@ -65,8 +65,8 @@ class KeyDecoder {
   TerminalEncoding& encoding_;
   const LineEnds lineEnds_;
   State state_ = State::Ground;
-  std::string sequence_;           // parameter and intermediate bytes of the sequence read so far
-  bool sequenceAlt_ = false;       // the sequence came after an extra Esc (Alt)
-  bool altNext_ = false;           // the next key comes after an Esc (Alt)
+  std::string sequence_;      // parameter and intermediate bytes of the sequence read so far
+  bool sequenceAlt_ = false;  // the sequence came after an extra Esc (Alt)
+  bool altNext_ = false;      // the next key comes after an Esc (Alt)
   bool afterCarriageReturn_ = false;  // a stream's CR was just read: a LF now belongs to it
 };

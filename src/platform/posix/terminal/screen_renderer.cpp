@@ -7,7 +7,7 @@
 namespace {
 
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
-constexpr int kMinimumErase = 3;  // fewer blanks are cheaper sent than erased (CSI K)
+constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
 
 std::string controlSequence(int n, char final) {
   return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
@@ -44,9 +44,13 @@ ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns
       columns_(columns),
       shown_(static_cast<size_t>(rows) * columns) {}
 
-void ScreenRenderer::scrolledUp(int rows) { pendingScroll_ = std::min(pendingScroll_ + rows, rows_); }
+void ScreenRenderer::scrolledUp(int rows) {
+  pendingScroll_ = std::min(pendingScroll_ + rows, rows_);
+}
 
-void ScreenRenderer::invalidate() { screenKnown_ = false; }
+void ScreenRenderer::invalidate() {
+  screenKnown_ = false;
+}
 
 std::string ScreenRenderer::frame(const CellGrid& grid, CellPosition cursor, TerminalSize size) {
   out_.clear();

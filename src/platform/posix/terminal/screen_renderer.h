@@ -51,14 +51,14 @@ class ScreenRenderer {
   }
 
   TerminalEncoding& encoding_;
-  const int rows_;                // the grid's size
+  const int rows_;  // the grid's size
   const int columns_;
-  std::vector<Cell> shown_;       // what the terminal shows in the grid's cells
-  bool screenKnown_ = false;      // false: the terminal's contents are unknown
-  int pendingScroll_ = 0;         // rows the grid moved up since the last frame
-  int cursorRow_ = 0;             // the terminal's cursor, when cursorKnown_
+  std::vector<Cell> shown_;   // what the terminal shows in the grid's cells
+  bool screenKnown_ = false;  // false: the terminal's contents are unknown
+  int pendingScroll_ = 0;     // rows the grid moved up since the last frame
+  int cursorRow_ = 0;         // the terminal's cursor, when cursorKnown_
   int cursorColumn_ = 0;
-  bool cursorKnown_ = false;      // false after the last column (pending wrap) or at the start
-  int attribute_ = -1;            // the terminal's current colours; -1 unknown
-  std::string out_;               // the frame being built
+  bool cursorKnown_ = false;  // false after the last column (pending wrap) or at the start
+  int attribute_ = -1;        // the terminal's current colours; -1 unknown
+  std::string out_;           // the frame being built
 };

@@ -16,7 +16,8 @@ constexpr char kUnicode[] = "UTF-32LE";  // no byte-order mark, the machine's or
 bool isUtf8Name(std::string_view codeset) {
   std::string letters;
   for (const char c : codeset) {
-    if (c != '-' && c != '_') letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '-' && c != '_')
+      letters += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   }
   return letters == "UTF8";
 }
@@ -58,9 +59,13 @@ void appendUtf8(char32_t c, std::string& out) {
   }
 }
 
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+bool isControl(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 
-bool isValidScalar(char32_t c) { return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+bool isValidScalar(char32_t c) {
+  return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
 
 }  // namespace
 
@@ -142,10 +147,14 @@ TerminalEncoding::Decoded TerminalEncoding::decodeUtf8(uint8_t byte) {
   using Status = Decoded::Status;
   if (pendingLength_ == 0) {
     if (byte < 0x80) return {Status::Character, byte, false};
-    if (byte >= 0xC2 && byte <= 0xDF) utf8Expected_ = 2;
-    else if (byte >= 0xE0 && byte <= 0xEF) utf8Expected_ = 3;
-    else if (byte >= 0xF0 && byte <= 0xF4) utf8Expected_ = 4;
-    else return {Status::Invalid, 0, false};
+    if (byte >= 0xC2 && byte <= 0xDF)
+      utf8Expected_ = 2;
+    else if (byte >= 0xE0 && byte <= 0xEF)
+      utf8Expected_ = 3;
+    else if (byte >= 0xF0 && byte <= 0xF4)
+      utf8Expected_ = 4;
+    else
+      return {Status::Invalid, 0, false};
     pending_[pendingLength_++] = byte;
     return {};
   }

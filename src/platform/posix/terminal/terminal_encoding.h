@@ -48,7 +48,7 @@ class TerminalEncoding {
   Decoded decodeWithIconv(uint8_t byte);
   void encodeWithIconv(char32_t character, std::string& out);
 
-  bool utf8_ = false;                                // the fast path, without iconv
+  bool utf8_ = false;                                     // the fast path, without iconv
   iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);    // UTF-32 → terminal encoding
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);  // terminal encoding → UTF-32
   std::unordered_map<char32_t, std::string> encoded_;     // what iconv gave for each character

@@ -3,6 +3,13 @@
 // input, and shows the grid by sending the terminal the difference between what it shows and
 // what the grid holds, once per update, in one write().
 //
+// The console it makes: the window is the terminal's size at open and stays so when the terminal
+// is resized (frames are then clipped to the terminal); every cell reads attribute 0x07, drawn
+// in the terminal's default colours. The output code page starts at 866, as on a Russian
+// console, the ANSI code page is 1251; each byte becomes its character by the output code page
+// in force when it is written, and is shown in the locale's encoding. Raw mode begins when the
+// host is made; the input mode (0x7 at the start) only decides whether Ctrl+C interrupts.
+//
 // Escape sequences sent to the terminal, and why. The fewer kinds, the more terminals follow;
 // these are all VT100/VT220 and ECMA-48, understood by every terminal (and tmux, screen, the
 // Linux console) in use today, so terminfo is not consulted.
@@ -78,34 +85,31 @@ TerminalSize openingSize(bool showing, int fd) {
 TerminalHost::TerminalHost()
     : TerminalHost(STDIN_FILENO, STDOUT_FILENO, TerminalEncoding::localeCodeset()) {}
 
+// Keys are read raw when standard input is a terminal that takes raw mode; from anything else
+// (or a terminal that refuses) lines end as in a file. Processed input is on at the start.
 TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset)
     : inputFd_(inputFd),
       outputFd_(outputFd),
       showing_(isatty(outputFd) == 1),
+      keysRaw_(isatty(inputFd) == 1 && TerminalSession::enter(inputFd, true)),
       encoding_(terminalCodeset),
       openSize_(openingSize(showing_, outputFd)),
       grid_(openSize_.rows, openSize_.columns),
       renderer_(encoding_, openSize_.rows, openSize_.columns),
       shownSize_(openSize_),
-      decoder_(encoding_, isatty(inputFd) == 1 ? KeyDecoder::LineEnds::Terminal
-                                               : KeyDecoder::LineEnds::Stream) {
-  if (isatty(inputFd) == 1) {
-    keysRaw_ = TerminalSession::enter(inputFd, (inputMode_ & kProcessedInput) != 0);
-  } else {
-    inputMode_ = 0;  // no console to read the mode of
-  }
+      inputMode_(isatty(inputFd) == 1 ? kStartInputMode : 0),
+      decoder_(encoding_,
+               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
   if (showing_) TerminalSession::watchResize();
 }
 
-TerminalHost::~TerminalHost() { close(); }
+TerminalHost::~TerminalHost() {
+  close();
+}
 
 void TerminalHost::close() {
   if (closed_) return;
-  if (showing_) {
-    std::string bytes = renderer_.frame(grid_, cursor_, currentSize());
-    bytes += renderer_.restoreColours();
-    writeToTerminal(bytes);
-  }
+  if (showing_ && drawn_) writeToTerminal(nextFrame() + renderer_.restoreColours());
   if (keysRaw_ || showing_) TerminalSession::leave();
   closed_ = true;
 }
@@ -121,19 +125,27 @@ void TerminalHost::getScreenBufferInfo(ScreenBufferInfo& info) {
 }
 
 void TerminalHost::fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) {
-  if (showing_) grid_.fillAttribute(attribute, length, start);
+  if (!showing_) return;
+  grid_.fillAttribute(attribute, length, start);
+  drawn_ = true;
 }
 
 void TerminalHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
-  if (showing_) grid_.fillGlyph(CodePage::cellGlyph(outputCodePage_, character), length, start);
+  if (!showing_) return;
+  grid_.fillGlyph(CodePage::cellGlyph(outputCodePage_, character), length, start);
+  drawn_ = true;
 }
 
 void TerminalHost::writeCharacter(uint8_t character, CellPosition cell) {
-  if (showing_) grid_.setGlyph(cell, CodePage::cellGlyph(outputCodePage_, character));
+  if (!showing_) return;
+  grid_.setGlyph(cell, CodePage::cellGlyph(outputCodePage_, character));
+  drawn_ = true;
 }
 
 void TerminalHost::writeAttribute(uint16_t attribute, CellPosition cell) {
-  if (showing_) grid_.setAttribute(cell, attribute);
+  if (!showing_) return;
+  grid_.setAttribute(cell, attribute);
+  drawn_ = true;
 }
 
 void TerminalHost::scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
@@ -144,6 +156,7 @@ void TerminalHost::scrollRectangle(const CellRectangle& scroll, const CellRectan
   const int rowsUp = grid_.wholeScrollUpRows(scroll, clip, destination, fill);
   grid_.scroll(scroll, clip, destination, fill);
   if (rowsUp > 0) renderer_.scrolledUp(rowsUp);
+  drawn_ = true;
 }
 
 // The device sets the cursor at the end of every write and every step of its line editor:
@@ -161,16 +174,20 @@ TerminalSize TerminalHost::currentSize() const {
   return size.rows > 0 ? size : shownSize_;
 }
 
-// A resize, or a stop during which others drew on the terminal, leaves its screen unknown:
-// the frame then starts afresh.
+// Until the program has drawn something the terminal is left as it is.
 void TerminalHost::show() {
-  if (closed_) return;
+  if (!closed_ && drawn_) writeToTerminal(nextFrame());
+}
+
+// A resize, or a stop during which others drew on the terminal, leaves its screen unknown: the
+// frame then starts afresh.
+std::string TerminalHost::nextFrame() {
   const TerminalSize size = currentSize();
   const bool resized = TerminalSession::takeResized();
   const bool resumed = TerminalSession::takeResumed();
   if (resized || resumed || size != shownSize_) renderer_.invalidate();
   shownSize_ = size;
-  writeToTerminal(renderer_.frame(grid_, cursor_, size));
+  return renderer_.frame(grid_, cursor_, size);
 }
 
 // All of a frame in one write where the terminal takes it; a terminal that cannot take more
@@ -196,7 +213,9 @@ void TerminalHost::writeToTerminal(const std::string& bytes) {
 
 // ---- Input mode and control handler ----
 
-uint32_t TerminalHost::inputMode() { return inputMode_; }
+uint32_t TerminalHost::inputMode() {
+  return inputMode_;
+}
 
 // Processed input is what makes Ctrl+C an interrupt: off, the terminal's interrupt key is
 // disabled and Ctrl+C arrives as the byte 3.
@@ -306,4 +325,6 @@ void TerminalHost::queue(const std::vector<KeyPress>& presses) {
   }
 }
 
-void TerminalHost::queueEnter() { queue({KeyTable::named(NamedKey::Enter)}); }
+void TerminalHost::queueEnter() {
+  queue({KeyTable::named(NamedKey::Enter)});
+}

@@ -64,6 +64,7 @@ class TerminalHost final : public ConsoleHost {
 
   TerminalSize currentSize() const;
   void show();
+  std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds);
   void expireEscapeIfDue();
@@ -75,9 +76,10 @@ class TerminalHost final : public ConsoleHost {
 
   const int inputFd_;
   const int outputFd_;
-  const bool showing_;           // standard output is a terminal: cells are shown
-  bool keysRaw_ = false;         // standard input is a terminal in raw mode
+  const bool showing_;    // standard output is a terminal: cells are shown
+  bool keysRaw_ = false;  // standard input is a terminal in raw mode
   bool closed_ = false;
+  bool drawn_ = false;           // a cell was changed since open: the terminal shows the grid
   TerminalEncoding encoding_;    // the terminal's encoding, for showing and for typed keys
   const TerminalSize openSize_;  // the window captured at open; it never changes
   CellGrid grid_;                // the cells of the window
@@ -87,8 +89,8 @@ class TerminalHost final : public ConsoleHost {
   uint32_t outputCodePage_ = kStartOutputCodePage;
   uint32_t inputMode_ = kStartInputMode;
   KeyDecoder decoder_;
-  std::deque<InputEvent> events_;  // key events read and not yet taken
-  std::vector<KeyPress> presses_;  // decoded presses, reused
+  std::deque<InputEvent> events_;       // key events read and not yet taken
+  std::vector<KeyPress> presses_;       // decoded presses, reused
   Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
-  bool inputEnded_ = false;        // standard input is at its end: every wait gets an Enter
+  bool inputEnded_ = false;             // standard input is at its end: every wait gets an Enter
 };

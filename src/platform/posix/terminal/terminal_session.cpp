@@ -9,8 +9,8 @@
 namespace {
 
 // Signals that end (or stop) the process with the terminal settings put back first.
-constexpr int kEndingSignals[] = {SIGHUP, SIGTERM, SIGQUIT, SIGINT,
-                                  SIGSEGV, SIGBUS, SIGILL, SIGABRT};
+constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGINT,
+                                  SIGSEGV, SIGBUS,  SIGILL,  SIGABRT};
 
 // All of the session's state is plain data written before the handlers are installed, or a
 // sig_atomic_t flag: the handlers read and write nothing else.
@@ -31,7 +31,8 @@ bool isFault(int signal) {
   return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL;
 }
 
-// Async-signal-safe: tcsetattr, sigaction and raise only.
+// Async-signal-safe: tcsetattr, sigaction and raise only (and, below, sigprocmask, tcgetpgrp
+// and getpgrp).
 void onEndingSignal(int signal, siginfo_t* info, void*) {
   if (session.active) tcsetattr(session.fd, TCSANOW, &session.saved);
   sigaction(signal, &session.previous[signal], nullptr);
@@ -40,6 +41,12 @@ void onEndingSignal(int signal, siginfo_t* info, void*) {
   if (!(isFault(signal) && info != nullptr && info->si_code > 0)) raise(signal);
 }
 
+void installStopHandler();
+void reenterRawModeInForeground();
+
+// The stop itself happens inside the handler, under the default action: when the process is
+// continued (or was never stopped, as a process of an orphaned group is not) raw mode comes
+// back and the handler is put in place again.
 void onStop(int signal) {
   const int savedErrno = errno;
   if (session.active) tcsetattr(session.fd, TCSANOW, &session.saved);
@@ -47,25 +54,36 @@ void onStop(int signal) {
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
   sigaction(signal, &stop, nullptr);
-  raise(signal);  // stops the process once this handler returns
-  errno = savedErrno;
-}
-
-void installStopHandler();
-
-// Back in raw mode only in the foreground: a process continued in the background would
-// otherwise change the settings of a terminal the shell is using.
-void onContinue(int) {
-  const int savedErrno = errno;
+  sigset_t stopSignal;
+  sigemptyset(&stopSignal);
+  sigaddset(&stopSignal, signal);
+  sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
+  raise(signal);
   installStopHandler();
-  if (session.active && tcgetpgrp(session.fd) == getpgrp()) {
-    tcsetattr(session.fd, TCSANOW, &session.raw);
-  }
+  reenterRawModeInForeground();
   session.resumed = 1;
   errno = savedErrno;
 }
 
-void onResize(int) { session.resized = 1; }
+// Back in raw mode only in the foreground: a process continued in the background would
+// otherwise change the settings of a terminal the shell is using.
+void reenterRawModeInForeground() {
+  if (session.active && tcgetpgrp(session.fd) == getpgrp()) {
+    tcsetattr(session.fd, TCSANOW, &session.raw);
+  }
+}
+
+// Continued after a stop that was not ours (SIGSTOP): the shell may have changed the settings.
+void onContinue(int) {
+  const int savedErrno = errno;
+  reenterRawModeInForeground();
+  session.resumed = 1;
+  errno = savedErrno;
+}
+
+void onResize(int) {
+  session.resized = 1;
+}
 
 // Installs `action` for `signal` unless the signal was ignored when the session began.
 void install(int signal, struct sigaction action) {
@@ -160,6 +178,12 @@ void TerminalSession::leave() {
   session.resumed = 0;
 }
 
-bool TerminalSession::takeResized() { return takeFlag(session.resized); }
-bool TerminalSession::takeResumed() { return takeFlag(session.resumed); }
-bool TerminalSession::screenChangePending() { return session.resized || session.resumed; }
+bool TerminalSession::takeResized() {
+  return takeFlag(session.resized);
+}
+bool TerminalSession::takeResumed() {
+  return takeFlag(session.resumed);
+}
+bool TerminalSession::screenChangePending() {
+  return session.resized || session.resumed;
+}

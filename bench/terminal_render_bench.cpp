@@ -1,0 +1,64 @@
+// The terminal host's hot pieces: decoding typed keys and drawing the report's screen.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/terminal/cell_grid.h"
+#include "platform/posix/terminal/key_decoder.h"
+#include "platform/posix/terminal/screen_renderer.h"
+
+namespace {
+
+// A mix of what a user types at the prompt: letters, Cyrillic, cursor keys, Backspace, Enter.
+const std::string kTyped =
+    "hello \xD0\xBC\xD0\xB8\xD1\x80\x1b[D\x1b[1~\x1b[4~\x7f\x1b[1;5H\x1bOP\r";
+
+void decodeKeys(benchmark::State& state) {
+  TerminalEncoding utf8("UTF-8");
+  KeyDecoder decoder(utf8, KeyDecoder::LineEnds::Terminal);
+  std::vector<KeyPress> keys;
+  for (auto _ : state) {
+    keys.clear();
+    decoder.feed(reinterpret_cast<const uint8_t*>(kTyped.data()), kTyped.size(), keys);
+    benchmark::DoNotOptimize(keys.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTyped.size()));
+}
+BENCHMARK(decodeKeys);
+
+// The whole report drawn into a fresh 80 × 25 terminal.
+void drawReport(benchmark::State& state) {
+  const std::u32string rows[] = {U"Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5",
+                                 U"",
+                                 U"Цикл: x      u        Umin",
+                                 U"  5.1     -1.686      -1.686",
+                                 U"  7.6     -7.041      -7.041",
+                                 U"  10.1     -3.394      -7.041",
+                                 U"",
+                                 U"Ответ: Мини-значение функции Umin = -7.041",
+                                 U"",
+                                 U"Жми клавишу \"Enter\" закрыть окно программы."};
+  CellGrid grid(25, 80);
+  for (int row = 0; row < 10; ++row) {
+    int column = 0;
+    for (const char32_t c : rows[row]) {
+      grid.setGlyph({static_cast<int16_t>(column++), static_cast<int16_t>(row)}, c);
+    }
+  }
+  TerminalEncoding utf8("UTF-8");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    ScreenRenderer renderer(utf8, 25, 80);
+    const std::string frame = renderer.frame(grid, {43, 9}, {25, 80});
+    bytes = frame.size();
+    benchmark::DoNotOptimize(frame.data());
+  }
+  state.counters["frame_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(drawReport);
+
+}  // namespace
+
+BENCHMARK_MAIN();
