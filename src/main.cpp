@@ -28,7 +28,9 @@ FailureRecord failure;
 }
 
 // Where the run resumes after a fault, with the floating-point unit already reset.
-[[noreturn]] void afterFault() { shutDown(failure.number); }
+[[noreturn]] void afterFault() {
+  shutDown(failure.number);
+}
 
 }  // namespace
 

@@ -26,9 +26,9 @@ struct CellRectangle {
 
 // The output screen buffer's state (CONSOLE_SCREEN_BUFFER_INFO, the fields the device reads).
 struct ScreenBufferInfo {
-  CellRectangle window;  // the visible window rectangle (srWindow)
+  CellRectangle window;     // the visible window rectangle (srWindow)
   uint16_t attributes = 0;  // colours of newly written text (wAttributes)
-  CellPosition cursor;  // the cursor's cell (dwCursorPosition)
+  CellPosition cursor;      // the cursor's cell (dwCursorPosition)
 };
 
 // Modifier state of a key event; the values are those of the Windows console.
@@ -58,7 +58,7 @@ constexpr uint16_t kCapital = 0x14;  // Caps Lock
 constexpr uint16_t kEscape = 0x1B;
 constexpr uint16_t kSpace = 0x20;
 constexpr uint16_t kPrior = 0x21;  // Page Up
-constexpr uint16_t kNext = 0x22;  // Page Down
+constexpr uint16_t kNext = 0x22;   // Page Down
 constexpr uint16_t kEnd = 0x23;
 constexpr uint16_t kHome = 0x24;
 constexpr uint16_t kLeft = 0x25;
@@ -73,7 +73,7 @@ constexpr uint16_t kAdd = 0x6B;
 constexpr uint16_t kSubtract = 0x6D;
 constexpr uint16_t kDecimal = 0x6E;
 constexpr uint16_t kDivide = 0x6F;  // keypad /
-constexpr uint16_t kF1 = 0x70;  // kF1 + n - 1 for Fn, up to F24
+constexpr uint16_t kF1 = 0x70;      // kF1 + n - 1 for Fn, up to F24
 constexpr uint16_t kNumLock = 0x90;
 constexpr uint16_t kScroll = 0x91;
 }  // namespace VirtualKey
@@ -84,7 +84,7 @@ struct KeyEvent {
   uint16_t repeatCount = 1;
   uint16_t virtualKeyCode = 0;
   uint16_t virtualScanCode = 0;
-  uint8_t character = 0;  // the byte the key gives in the ANSI code page; 0 for none
+  uint8_t character = 0;         // the byte the key gives in the ANSI code page; 0 for none
   uint32_t controlKeyState = 0;  // ControlKey flags
 };
 

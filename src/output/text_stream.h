@@ -71,7 +71,7 @@ class TextInput {
   void readLine();
 
  private:
-  LineSource* source_ = nullptr;  // unbound: nothing is read
+  LineSource* source_ = nullptr;   // unbound: nothing is read
   std::span<const uint8_t> line_;  // the line last read from the source
   size_t position_ = 0;            // the next unread byte of line_
 };

@@ -19,7 +19,9 @@
 namespace Evaluation {
 
 // Waits for the x87 unit to signal what the step that produced `value` raised.
-[[gnu::always_inline]] inline void settle(long double& value) { asm volatile("fwait" : "+t"(value)); }
+[[gnu::always_inline]] inline void settle(long double& value) {
+  asm volatile("fwait" : "+t"(value));
+}
 
 // The square root as the fsqrt instruction, at every optimisation level: the library's sqrtl
 // may check its operand and quietly return a NaN where the instruction traps.

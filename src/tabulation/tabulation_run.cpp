@@ -50,7 +50,9 @@ static_assert(kHead.length == 27 && kRowLead.length == 2 && kAfterX.length == 5 
 
 constexpr double kUminSentinel = 1.0e30;
 
-void put(std::string_view text) { standardOutput.put(text); }
+void put(std::string_view text) {
+  standardOutput.put(text);
+}
 void put(long double value, RealKind kind, int decimals) {
   standardOutput.put(ValueFormatter::formatFixed(value, kind, decimals, 0));
 }

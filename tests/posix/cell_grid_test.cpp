@@ -82,4 +82,63 @@ TEST(CellGrid, RecognisesTheScrollATerminalCanMakeByItself) {
   EXPECT_EQ(grid.wholeScrollUpRows({0, 0, 4, 2}, all, {0, 1}, blank), 0);
 }
 
+// The renderer compares only what the grid reports as changed: every change must be inside it.
+TEST(CellGrid, ReportsTheRectangleChangedSinceItWasLastShown) {
+  struct Case {
+    const char* change;
+    void (*apply)(CellGrid&);
+    CellRectangle changed;  // left, top, right, bottom
+  };
+  const Case cases[] = {
+      {"one glyph",
+       [](CellGrid& g) {
+         g.setGlyph({2, 1}, U'x');
+       },
+       {2, 1, 2, 1}},
+      {"one attribute",
+       [](CellGrid& g) {
+         g.setAttribute({0, 3}, 0x1F);
+       },
+       {0, 3, 0, 3}},
+      {"two cells",
+       [](CellGrid& g) {
+         g.setGlyph({4, 0}, U'x'), g.setGlyph({1, 2}, U'y');
+       },
+       {1, 0, 4, 2}},
+      {"a run in one row",
+       [](CellGrid& g) {
+         g.fillGlyph(U'x', 3, {1, 2});
+       },
+       {1, 2, 3, 2}},
+      {"a run into the next row",
+       [](CellGrid& g) {
+         g.fillAttribute(0x1F, 4, {3, 1});
+       },
+       {0, 1, 4, 2}},
+      {"a scroll",
+       [](CellGrid& g) {
+         g.scroll({0, 1, 4, 3}, {0, 0, 4, 3}, {0, 0}, Cell{});
+       },
+       {0, 0, 4, 3}},
+  };
+  for (const Case& c : cases) {
+    CellGrid grid(4, 5);
+    grid.markShown();
+    EXPECT_GT(grid.firstChangedRow(), grid.lastChangedRow()) << "nothing changed yet";
+    c.apply(grid);
+    EXPECT_EQ(grid.firstChangedColumn(), c.changed.left) << c.change;
+    EXPECT_EQ(grid.firstChangedRow(), c.changed.top) << c.change;
+    EXPECT_EQ(grid.lastChangedColumn(), c.changed.right) << c.change;
+    EXPECT_EQ(grid.lastChangedRow(), c.changed.bottom) << c.change;
+  }
+}
+
+TEST(CellGrid, ANewGridCountsAsChangedEverywhere) {
+  CellGrid grid(4, 5);
+  EXPECT_EQ(grid.firstChangedRow(), 0);
+  EXPECT_EQ(grid.lastChangedRow(), 3);
+  EXPECT_EQ(grid.firstChangedColumn(), 0);
+  EXPECT_EQ(grid.lastChangedColumn(), 4);
+}
+
 }  // namespace

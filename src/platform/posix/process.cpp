@@ -30,7 +30,9 @@ TerminalHost* terminalHost = nullptr;
 
 }  // namespace
 
-void Platform::resetFloatingPointUnit() { X87::resetEnvironment(); }
+void Platform::resetFloatingPointUnit() {
+  X87::resetEnvironment();
+}
 
 ConsoleHost& Platform::consoleHost() {
   static TerminalHost host;
@@ -47,4 +49,6 @@ TextSink& Platform::standardError() {
   return handle;
 }
 
-void Platform::exitProcess(int status) { _exit(status); }
+void Platform::exitProcess(int status) {
+  _exit(status);
+}

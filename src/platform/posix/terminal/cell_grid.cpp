@@ -11,7 +11,21 @@ bool inside(const CellRectangle& r, int column, int row) {
 }  // namespace
 
 CellGrid::CellGrid(int rows, int columns)
-    : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns) {}
+    : rows_(rows),
+      columns_(columns),
+      cells_(static_cast<size_t>(rows) * columns),
+      changed_{0, 0, static_cast<int16_t>(columns - 1), static_cast<int16_t>(rows - 1)} {}
+
+void CellGrid::markShown() {
+  changed_ = {static_cast<int16_t>(columns_), static_cast<int16_t>(rows_), -1, -1};
+}
+
+void CellGrid::touch(int top, int left, int bottom, int right) {
+  changed_.top = static_cast<int16_t>(std::min<int>(changed_.top, top));
+  changed_.left = static_cast<int16_t>(std::min<int>(changed_.left, left));
+  changed_.bottom = static_cast<int16_t>(std::max<int>(changed_.bottom, bottom));
+  changed_.right = static_cast<int16_t>(std::max<int>(changed_.right, right));
+}
 
 bool CellGrid::contains(CellPosition cell) const {
   return cell.column >= 0 && cell.column < columns_ && cell.row >= 0 && cell.row < rows_;
@@ -30,7 +44,16 @@ void CellGrid::changeRun(uint32_t length, CellPosition start, Change change) {
   if (!contains(start)) return;
   const size_t first = index(start.row, start.column);
   const size_t last = std::min(cells_.size(), first + length);
+  if (last <= first) return;
   for (size_t i = first; i < last; ++i) change(cells_[i]);
+  const size_t columns = static_cast<size_t>(columns_);
+  const int top = static_cast<int>(first / columns);
+  const int bottom = static_cast<int>((last - 1) / columns);
+  if (top == bottom) {
+    touch(top, static_cast<int>(first % columns), bottom, static_cast<int>((last - 1) % columns));
+  } else {
+    touch(top, 0, bottom, columns_ - 1);
+  }
 }
 
 void CellGrid::fillGlyph(char32_t glyph, uint32_t length, CellPosition start) {
@@ -42,11 +65,15 @@ void CellGrid::fillAttribute(uint16_t attribute, uint32_t length, CellPosition s
 }
 
 void CellGrid::setGlyph(CellPosition cell, char32_t glyph) {
-  if (contains(cell)) cells_[index(cell.row, cell.column)].glyph = glyph;
+  if (!contains(cell)) return;
+  cells_[index(cell.row, cell.column)].glyph = glyph;
+  touch(cell.row, cell.column, cell.row, cell.column);
 }
 
 void CellGrid::setAttribute(CellPosition cell, uint16_t attribute) {
-  if (contains(cell)) cells_[index(cell.row, cell.column)].attribute = attribute;
+  if (!contains(cell)) return;
+  cells_[index(cell.row, cell.column)].attribute = attribute;
+  touch(cell.row, cell.column, cell.row, cell.column);
 }
 
 // The source is read whole before anything is written, so overlapping moves are right.
@@ -67,6 +94,7 @@ void CellGrid::scroll(const CellRectangle& source, const CellRectangle& clip,
       if (inside(within, column, row)) cells_[index(row, column)] = fill;
     }
   }
+  touch(within.top, within.left, within.bottom, within.right);
   const int columnShift = destination.column - source.left;
   const int rowShift = destination.row - source.top;
   size_t next = 0;

@@ -36,6 +36,15 @@ class CellGrid {
   void scroll(const CellRectangle& source, const CellRectangle& clip, CellPosition destination,
               Cell fill);
 
+  // The cells changed since the last markShown() lie in rows firstChangedRow() to
+  // lastChangedRow() and columns firstChangedColumn() to lastChangedColumn(); none when the
+  // first row is greater than the last. A new grid counts as changed everywhere.
+  int firstChangedRow() const { return changed_.top; }
+  int lastChangedRow() const { return changed_.bottom; }
+  int firstChangedColumn() const { return changed_.left; }
+  int lastChangedColumn() const { return changed_.right; }
+  void markShown();
+
   // How many rows a scroll moves the whole buffer up by, filling the bottom with `blank`: the
   // one move a terminal can make by itself. 0 for any other scroll.
   int wholeScrollUpRows(const CellRectangle& source, const CellRectangle& clip,
@@ -49,8 +58,10 @@ class CellGrid {
   CellRectangle clipped(const CellRectangle& rectangle) const;
   template <typename Change>
   void changeRun(uint32_t length, CellPosition start, Change change);
+  void touch(int top, int left, int bottom, int right);
 
   int rows_;
   int columns_;
   std::vector<Cell> cells_;  // row by row
+  CellRectangle changed_;    // what changed since the last markShown()
 };

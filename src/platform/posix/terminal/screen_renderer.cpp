@@ -42,7 +42,7 @@ ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns
     : encoding_(encoding),
       rows_(rows),
       columns_(columns),
-      shown_(static_cast<size_t>(rows) * columns) {}
+      shown_(static_cast<size_t>(rows) * columns, Cell{}) {}
 
 void ScreenRenderer::scrolledUp(int rows) {
   pendingScroll_ = std::min(pendingScroll_ + rows, rows_);
@@ -55,6 +55,9 @@ void ScreenRenderer::invalidate() {
 std::string ScreenRenderer::frame(const CellGrid& grid, CellPosition cursor, TerminalSize size) {
   out_.clear();
   if (size.rows <= 0 || size.columns <= 0) return out_;
+  // Only rows the grid changed can differ from what the terminal shows, unless the terminal
+  // starts afresh or has scrolled.
+  const bool everyRow = !screenKnown_ || pendingScroll_ > 0;  // every cell, in fact
   if (!screenKnown_) {
     startScreen();
   } else if (pendingScroll_ > 0) {
@@ -64,7 +67,11 @@ std::string ScreenRenderer::frame(const CellGrid& grid, CellPosition cursor, Ter
 
   const int rows = std::min(rows_, size.rows);
   const int columns = std::min(columns_, size.columns);
-  for (int row = 0; row < rows; ++row) drawRow(grid, row, columns, size);
+  const int top = everyRow ? 0 : std::max(grid.firstChangedRow(), 0);
+  const int bottom = everyRow ? rows - 1 : std::min(grid.lastChangedRow(), rows - 1);
+  const int left = everyRow ? 0 : std::max(grid.firstChangedColumn(), 0);
+  const int right = everyRow ? columns - 1 : std::min(grid.lastChangedColumn(), columns - 1);
+  for (int row = top; row <= bottom; ++row) drawRow(grid, row, left, right + 1, size);
   moveCursor(std::clamp<int>(cursor.row, 0, size.rows - 1),
              std::clamp<int>(cursor.column, 0, size.columns - 1));
   return out_;
@@ -87,7 +94,8 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  std::fill(shown_.begin(), shown_.end(), Cell{});
+  if (!shownBlank_) std::fill(shown_.begin(), shown_.end(), Cell{});
+  shownBlank_ = true;
   screenKnown_ = true;
 }
 
@@ -105,10 +113,15 @@ void ScreenRenderer::applyScroll(const CellGrid& grid, TerminalSize size) {
   std::fill(shown_.end() - lost, shown_.end(), Cell{});
 }
 
-void ScreenRenderer::drawRow(const CellGrid& grid, int row, int columns, TerminalSize size) {
-  for (int column = 0; column < columns; ++column) {
-    const Cell& wanted = grid.at(row, column);
-    if (wanted == shown(row, column)) continue;
+// Draws the changed cells of a row from `first` up to `end`. The erase to the end of the row
+// looks further, to the terminal's right edge (`size.columns` at most the grid's).
+void ScreenRenderer::drawRow(const CellGrid& grid, int row, int first, int end, TerminalSize size) {
+  const int columns = std::min(columns_, size.columns);
+  const Cell* const wantedRow = &grid.at(row, 0);
+  const Cell* const shownRow = &shown(row, 0);
+  for (int column = first; column < end; ++column) {
+    const Cell& wanted = wantedRow[column];
+    if (wanted == shownRow[column]) continue;
     if (blanksToErase(grid, row, column, columns) >= kMinimumErase) {
       eraseRest(row, column, columns);
       return;
@@ -146,6 +159,7 @@ void ScreenRenderer::drawCell(const Cell& cell, int row, int column, TerminalSiz
   encoding_.appendEncoded(cell.glyph, out_);
   if (bottomRight) out_ += "\x1b[?7h";
   shown(row, column) = cell;
+  shownBlank_ = false;
   if (column == size.columns - 1) {
     cursorKnown_ = false;
   } else {
@@ -159,34 +173,75 @@ void ScreenRenderer::useAttribute(uint16_t attribute) {
   attribute_ = attribute;
 }
 
+void ScreenRenderer::Move::add(std::string_view text) {
+  if (tooLong || length + text.size() > kCapacity) {
+    tooLong = true;
+    return;
+  }
+  text.copy(bytes + length, text.size());
+  length += text.size();
+}
+
+void ScreenRenderer::Move::addNumber(int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) add(digits[--count]);
+}
+
+void ScreenRenderer::Move::addSequence(int n, char final) {
+  add("\x1b[");
+  if (n != 1) addNumber(n);
+  add(final);
+}
+
 // The shortest of: nothing, an absolute position (CUP), a move along the row, a move up or down
 // (CUU, CUD) and then along the row, or a carriage return with line feeds and then along the
 // row. A line feed is used only in the left column, where it means the same whether or not the
 // terminal adds a carriage return to it.
 void ScreenRenderer::moveCursor(int row, int column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  std::string best = "\x1b[";
-  if (row != 0 || column != 0) best += std::to_string(row + 1);
-  if (column != 0) best += ";" + std::to_string(column + 1);
-  best += "H";
+  Move best;
+  best.add("\x1b[");
+  if (row != 0 || column != 0) best.addNumber(row + 1);
+  if (column != 0) {
+    best.add(';');
+    best.addNumber(column + 1);
+  }
+  best.add('H');
   if (cursorKnown_) {
-    auto consider = [&best](std::string candidate) {
-      if (candidate.size() < best.size()) best = std::move(candidate);
+    auto consider = [&best](const Move& candidate) {
+      if (candidate.size() < best.size()) best = candidate;
+    };
+    auto then = [](Move first, const Move& second) {
+      first.add(second.view());
+      if (second.tooLong) first.tooLong = true;
+      return first;
     };
     if (row == cursorRow_) {
       consider(horizontalMove(row, cursorColumn_, column));
-      if (column < cursorColumn_) consider("\r" + horizontalMove(row, 0, column));
+      if (column < cursorColumn_) {
+        Move back;
+        back.add('\r');
+        consider(then(back, horizontalMove(row, 0, column)));
+      }
     } else {
       const int rows = row - cursorRow_;
-      consider(controlSequence(std::abs(rows), rows > 0 ? 'B' : 'A') +
-               horizontalMove(row, cursorColumn_, column));
-      if (rows > 0) {
-        consider((cursorColumn_ != 0 ? "\r" : "") + std::string(static_cast<size_t>(rows), '\n') +
-                 horizontalMove(row, 0, column));
+      Move vertical;
+      vertical.addSequence(std::abs(rows), rows > 0 ? 'B' : 'A');
+      consider(then(vertical, horizontalMove(row, cursorColumn_, column)));
+      if (rows > 0 && static_cast<size_t>(rows) < best.size()) {
+        Move feeds;
+        if (cursorColumn_ != 0) feeds.add('\r');
+        for (int i = 0; i < rows; ++i) feeds.add('\n');
+        consider(then(feeds, horizontalMove(row, 0, column)));
       }
     }
   }
-  out_ += best;
+  out_ += best.view();
   cursorRow_ = row;
   cursorColumn_ = column;
   cursorKnown_ = true;
@@ -195,20 +250,33 @@ void ScreenRenderer::moveCursor(int row, int column) {
 // Along the row: a carriage return to the left column, backspaces or CUB to the left, and to
 // the right CUF or the cells in between sent again, whichever is shorter (they are on screen
 // already, so sending them changes nothing).
-std::string ScreenRenderer::horizontalMove(int row, int from, int to) const {
-  if (from == to) return {};
-  if (to == 0) return "\r";
+ScreenRenderer::Move ScreenRenderer::horizontalMove(int row, int from, int to) const {
+  Move move;
+  if (from == to) return move;
+  if (to == 0) {
+    move.add('\r');
+    return move;
+  }
   if (to < from) {
     const int columns = from - to;
-    return columns < 4 ? std::string(static_cast<size_t>(columns), '\b')
-                       : controlSequence(columns, 'D');
+    if (columns < 4) {
+      for (int i = 0; i < columns; ++i) move.add('\b');
+    } else {
+      move.addSequence(columns, 'D');
+    }
+    return move;
   }
-  std::string forward = controlSequence(to - from, 'C');
-  std::string resent;
-  for (int column = from; column < to && resent.size() < forward.size(); ++column) {
+  move.addSequence(to - from, 'C');
+  resent_.clear();
+  for (int column = from; column < to && resent_.size() < move.size(); ++column) {
     const Cell& cell = shown(row, column);
-    if (cell.attribute != attribute_) return forward;
-    encoding_.appendEncoded(cell.glyph, resent);
+    if (cell.attribute != attribute_) return move;
+    encoding_.appendEncoded(cell.glyph, resent_);
   }
-  return resent.size() < forward.size() ? resent : forward;
+  if (resent_.size() < move.size()) {
+    Move again;
+    again.add(resent_);
+    return again;
+  }
+  return move;
 }

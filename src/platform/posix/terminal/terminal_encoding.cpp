@@ -70,6 +70,11 @@ bool isValidScalar(char32_t c) {
 }  // namespace
 
 std::string TerminalEncoding::localeCodeset() {
+  // A locale named as UTF-8 is UTF-8: no need to load it (which reads the locale archive and
+  // its aliases). Other names are resolved by the C library, which knows their aliases.
+  const std::string named = codesetFromEnvironment();
+  if (isUtf8Name(named)) return named;
+
   const char* current = std::setlocale(LC_CTYPE, nullptr);
   const std::string saved = current != nullptr ? current : "C";
   std::string codeset;

@@ -187,7 +187,9 @@ std::string TerminalHost::nextFrame() {
   const bool resumed = TerminalSession::takeResumed();
   if (resized || resumed || size != shownSize_) renderer_.invalidate();
   shownSize_ = size;
-  return renderer_.frame(grid_, cursor_, size);
+  std::string frame = renderer_.frame(grid_, cursor_, size);
+  grid_.markShown();
+  return frame;
 }
 
 // All of a frame in one write where the terminal takes it; a terminal that cannot take more
