@@ -26,9 +26,17 @@ BOOL WINAPI onControlEvent(DWORD controlType) {
   return handler != nullptr && handler(controlType) ? TRUE : FALSE;
 }
 
+// A console's input handle is a character device whose console mode can be read. A file or a
+// pipe has no console mode; NUL is a character device, but has none either.
+bool isConsoleInput(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) && GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
 }  // namespace
 
-Win32ConsoleHost::Win32ConsoleHost() : input_(GetStdHandle(STD_INPUT_HANDLE)) {}
+Win32ConsoleHost::Win32ConsoleHost()
+    : input_(GetStdHandle(STD_INPUT_HANDLE)), consoleInput_(isConsoleInput(input_)) {}
 
 void Win32ConsoleHost::getScreenBufferInfo(ScreenBufferInfo& info) {
   CONSOLE_SCREEN_BUFFER_INFO raw{};
@@ -100,12 +108,18 @@ void Win32ConsoleHost::setInputMode(uint32_t mode) {
 }
 
 uint32_t Win32ConsoleHost::pendingInputEvents() {
+  if (!consoleInput_) return bytes_.pending();
   DWORD count = 0;
   if (!GetNumberOfConsoleInputEvents(input_, &count)) return 0;
   return count;
 }
 
+// Like ReadConsoleInputA, the read of input that is no console waits until there is an event.
 bool Win32ConsoleHost::readInputEvent(InputEvent& event) {
+  if (!consoleInput_) {
+    readBytes();
+    return bytes_.take(event);
+  }
   INPUT_RECORD record{};
   DWORD read = 0;
   if (!ReadConsoleInputA(input_, &record, 1, &read) || read != 1) return false;
@@ -120,7 +134,28 @@ void Win32ConsoleHost::addControlHandler(ConsoleControlHandler handler) {
 }
 
 void Win32ConsoleHost::pause() {
+  if (!consoleInput_) {
+    readBytes();
+    return;
+  }
   WaitForSingleObject(input_, 1);
+}
+
+// Reads until an event is waiting. A read blocks until bytes arrive and returns what there is,
+// so a pipe whose writer is still at work is waited on, not polled. A read of nothing is the
+// end of input (a pipe whose writer closed it, the end of a file, NUL), and so is a read that
+// fails; after the end every call gives an Enter at once. Every round either reads bytes or
+// queues an Enter, so the loop ends.
+void Win32ConsoleHost::readBytes() {
+  while (bytes_.pending() == 0) {
+    uint8_t chunk[kByteChunk];
+    DWORD read = 0;
+    if (!bytes_.ended() && ReadFile(input_, chunk, kByteChunk, &read, nullptr) && read > 0) {
+      bytes_.feed(chunk, read);
+    } else {
+      bytes_.finish();
+    }
+  }
 }
 
 InputEvent inputEventOf(const INPUT_RECORD& record) {

@@ -1,0 +1,45 @@
+#pragma once
+
+// Standard input that is no console, read as typed keys. A pipe, a file or NUL gives bytes, not
+// key events; each byte becomes the press and the release of a key, so that the console device
+// reads it as it reads the keyboard.
+//
+//   CR or LF       Enter (a CR LF pair is one Enter, even when a read ends between the two)
+//   BS, Tab, Esc   their keys
+//   any other byte a key the host cannot name (virtual-key 0, scan code 0) typing that byte
+//
+// The bytes are the program's own code page (Windows-1251) and are passed on as they are. The
+// end of input finishes the line as Enter would, and so does every wait after it: a line is
+// always finished, however the input ends.
+//
+// Nothing here reads or waits; the host reads the bytes and hands them over.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "output/console_host.h"
+
+class ByteInput {
+ public:
+  // Queues the keys of `count` bytes behind those already waiting.
+  void feed(const uint8_t* bytes, size_t count);
+  // The end of input, or a read that failed: queues an Enter. Each later call stands for one
+  // more wait after the end and queues one more Enter.
+  void finish();
+  // True once finish() was called: there is nothing more to read.
+  bool ended() const { return ended_; }
+
+  // The events waiting, presses and releases each counted.
+  uint32_t pending() const { return static_cast<uint32_t>(events_.size()); }
+  // Takes the oldest event; false when none is waiting.
+  bool take(InputEvent& event);
+
+ private:
+  void byteKey(uint8_t byte);
+  void queueKey(uint16_t virtualKey, uint16_t scanCode, uint8_t character);
+
+  std::deque<InputEvent> events_;     // key events made and not yet taken, oldest first
+  bool afterCarriageReturn_ = false;  // the last byte was a CR: a LF now belongs to it
+  bool ended_ = false;                // the input has ended
+};
