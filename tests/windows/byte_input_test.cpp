@@ -29,9 +29,8 @@ std::string describe(const InputEvent& event) {
   char text[96];
   std::snprintf(text, sizeof text, "{%s %s x%u, vk %02X, scan %02X, char %u, state %X}",
                 event.type == InputEvent::Type::Key ? "key" : "other",
-                event.key.keyDown ? "down" : "up", event.key.repeatCount,
-                event.key.virtualKeyCode, event.key.virtualScanCode, event.key.character,
-                event.key.controlKeyState);
+                event.key.keyDown ? "down" : "up", event.key.repeatCount, event.key.virtualKeyCode,
+                event.key.virtualScanCode, event.key.character, event.key.controlKeyState);
   return text;
 }
 
@@ -90,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"carriage_return", {"x\r"}, false, {typed('x'), kEnter}},
         BytesCase{"line_feed", {"x\n"}, false, {typed('x'), kEnter}},
         BytesCase{"cr_lf_is_one_enter", {"x\r\n"}, false, {typed('x'), kEnter}},
-        BytesCase{"cr_lf_split_between_reads", {"x\r", "\ny"}, false,
-                  {typed('x'), kEnter, typed('y')}},
+        BytesCase{
+            "cr_lf_split_between_reads", {"x\r", "\ny"}, false, {typed('x'), kEnter, typed('y')}},
         BytesCase{"cr_lf_across_an_empty_read", {"\r", "", "\n"}, false, {kEnter}},
         BytesCase{"two_carriage_returns", {"\r\r"}, false, {kEnter, kEnter}},
         BytesCase{"two_line_feeds", {"\n\n"}, false, {kEnter, kEnter}},
@@ -99,30 +98,41 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"cr_lf_lf", {"\r\n\n"}, false, {kEnter, kEnter}},
         BytesCase{"cr_lf_twice", {"\r\n\r\n"}, false, {kEnter, kEnter}},
         BytesCase{"a_byte_between_cr_and_lf", {"\rx\n"}, false, {kEnter, typed('x'), kEnter}},
-        BytesCase{"lines_of_each_kind", {"a\rb\nc\r\nd"}, false,
+        BytesCase{"lines_of_each_kind",
+                  {"a\rb\nc\r\nd"},
+                  false,
                   {typed('a'), kEnter, typed('b'), kEnter, typed('c'), kEnter, typed('d')}}));
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ByteInputTable,
-    testing::Values(
-        BytesCase{"letters_digits_signs", {"aZ5 $"}, false,
-                  {typed('a'), typed('Z'), typed('5'), typed(' '), typed('$')}},
-        BytesCase{"windows_1251_as_it_is", {"\xC4\xE0\xB8\xFF\x80"}, false,
-                  {typed(0xC4), typed(0xE0), typed(0xB8), typed(0xFF), typed(0x80)}},
-        BytesCase{"keys_with_a_name", {"\b\t\x1B"}, false, {kBackspace, kTab, kEsc}},
-        BytesCase{"other_control_bytes", {std::string("\x03\x13\x19\x1A\x7F\0", 6)}, false,
-                  {typed(3), typed(19), typed(25), typed(26), typed(127), typed(0)}},
-        BytesCase{"nothing_read", {""}, false, {}}));
+    testing::Values(BytesCase{"letters_digits_signs",
+                              {"aZ5 $"},
+                              false,
+                              {typed('a'), typed('Z'), typed('5'), typed(' '), typed('$')}},
+                    BytesCase{"windows_1251_as_it_is",
+                              {"\xC4\xE0\xB8\xFF\x80"},
+                              false,
+                              {typed(0xC4), typed(0xE0), typed(0xB8), typed(0xFF), typed(0x80)}},
+                    BytesCase{"keys_with_a_name", {"\b\t\x1B"}, false, {kBackspace, kTab, kEsc}},
+                    BytesCase{"other_control_bytes",
+                              {std::string("\x03\x13\x19\x1A\x7F\0", 6)},
+                              false,
+                              {typed(3), typed(19), typed(25), typed(26), typed(127), typed(0)}},
+                    BytesCase{"nothing_read", {""}, false, {}}));
 
 INSTANTIATE_TEST_SUITE_P(
     EndOfInput, ByteInputTable,
     testing::Values(BytesCase{"empty_input", {}, true, {kEnter}},
-                    BytesCase{"after_a_line_without_end", {"abc"}, true,
+                    BytesCase{"after_a_line_without_end",
+                              {"abc"},
+                              true,
                               {typed('a'), typed('b'), typed('c'), kEnter}},
-                    BytesCase{"after_a_finished_line", {"abc\n"}, true,
+                    BytesCase{"after_a_finished_line",
+                              {"abc\n"},
+                              true,
                               {typed('a'), typed('b'), typed('c'), kEnter, kEnter}},
-                    BytesCase{"after_a_carriage_return", {"x\r"}, true,
-                              {typed('x'), kEnter, kEnter}}));
+                    BytesCase{
+                        "after_a_carriage_return", {"x\r"}, true, {typed('x'), kEnter, kEnter}}));
 
 TEST(ByteInput, EveryWaitAfterTheEndIsAnotherEnter) {
   ByteInput input;

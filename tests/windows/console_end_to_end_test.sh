@@ -2,7 +2,9 @@
 # The program under wine, in wine's console inside a terminal: tmux, 80×25, on a socket of the
 # test's own. The whole screen must be the report, the cursor must wait behind the prompt, the
 # typed line is echoed and edited by the program's line editor, and Enter ends the program with
-# status 0. With standard output redirected, nothing is shown and Enter still ends it. The build
+# status 0. With standard output redirected, nothing is shown and Enter still ends it. With
+# standard input from a file, its bytes are the typed line (Windows-1251, shown as Cyrillic),
+# and the program ends on its own: at the file's CR, or at its end when it is empty. The build
 # with z = 0 shows the given data and the table's head, then faults: its report goes to standard
 # error, not to the screen, and it ends with status 208.
 #
@@ -113,6 +115,30 @@ else
   fail "typed line: the report did not appear"
 fi
 finish "typed line"
+
+# --- standard input from a file: its bytes are typed, its CR is Enter -----------------------
+printf '\xc4\xe0-abc\r' >"$work/typed"  # "Да-abc" in Windows-1251
+start "$tabulate" "<'$work/typed'"
+if wait_for 90 status_written; then
+  expect_eq "typed from a file: exit status" 0 "$(cat "$work/status")"
+  expect_eq "typed from a file: the line echoed behind the prompt" "$(expected_screen Да-abc)" \
+    "$(screen)"
+  expect_eq "typed from a file: the cursor after Enter" "0,10" "$(cursor)"
+else
+  fail "typed from a file: the program did not end"
+fi
+tmux_ kill-server 2>/dev/null
+
+# --- standard input empty: the report, then its end finishes the line as Enter ---------------
+start "$tabulate" "</dev/null"
+if wait_for 90 status_written; then
+  expect_eq "empty input: exit status" 0 "$(cat "$work/status")"
+  expect_eq "empty input: the report" "$report" "$(screen)"
+  expect_eq "empty input: the cursor after Enter" "0,10" "$(cursor)"
+else
+  fail "empty input: the program did not end"
+fi
+tmux_ kill-server 2>/dev/null
 
 # --- standard output to a file: nothing shown, the file stays empty, Enter ends it -----------
 start "$tabulate" ">'$work/out'"
