@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Instructions of the whole run, counted by callgrind, against a plain C program that prints
-# the same report with printf. Both run with standard output on a pseudo-terminal and get
-# Enter on standard input.
+# the same report with printf. Both run with standard output on a pseudo-terminal in a UTF-8
+# locale (the report is Russian) and get Enter on standard input.
 #
 # usage: run_instructions.sh TABULATE
 set -euo pipefail
@@ -15,7 +15,7 @@ cc -O2 -o "$work/plain_report" "$(dirname "$0")/plain_report.c" -lm
 instructions() {
   local out=$work/callgrind.$1
   shift
-  (sleep 1; printf '\r') | TERM=xterm script -qfec \
+  (sleep 1; printf '\r') | LC_ALL=C.UTF-8 TERM=xterm script -qfec \
     "valgrind --tool=callgrind --callgrind-out-file=$out $*" /dev/null >/dev/null
   awk '/^summary:/ { print $2 }' "$out"
 }
