@@ -48,6 +48,10 @@ TEST_F(FloatingPointEnvironment, TrapsTheThreeFaultsInBothUnits) {
   for (const Case& c : cases) {
     EXPECT_EXIT(
         {
+          // The default action, whatever handler a sanitizer runtime put in place.
+          struct sigaction defaultAction = {};
+          defaultAction.sa_handler = SIG_DFL;
+          sigaction(SIGFPE, &defaultAction, nullptr);
           X87::resetEnvironment();
           c.operation();
           std::exit(0);
