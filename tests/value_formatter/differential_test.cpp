@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "extended_bits.h"
+
 namespace {
 
 #if defined(__GLIBC__)
@@ -147,15 +149,6 @@ void expectSameAsReference(const std::vector<Sample>& samples) {
                   << " decimals): expected " << expected << ", got " << actual;
     if (++failures == 12) return;
   }
-}
-
-long double extendedFromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &significand, sizeof significand);
-  std::memcpy(bytes + sizeof significand, &signAndExponent, sizeof signAndExponent);
-  long double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
 }
 
 class Sampler {

@@ -12,17 +12,9 @@
 
 #include "platform/x87_environment.h"
 
-namespace {
+#include "extended_bits.h"
 
-// A long double with the given sign-and-exponent field and significand, whatever they encode.
-long double extendedFromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
-  unsigned char bytes[sizeof(long double)] = {};
-  std::memcpy(bytes, &significand, sizeof significand);
-  std::memcpy(bytes + sizeof significand, &signAndExponent, sizeof signAndExponent);
-  long double value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
+namespace {
 
 std::string zeros(int count) {
   return std::string(count, '0');
