@@ -1,17 +1,23 @@
-# tabulate_add_program(<name> [DEFINITIONS <definition>...])
+# tabulate_add_run(<name> [DEFINITIONS <definition>...])
 #
-# The program: its entry, the run and the platform. Test builds give the run other data through
-# DEFINITIONS (e.g. TABULATE_GIVEN_Z=0); the shipped program is built without any.
+# The run as a library. Test builds give it other data through DEFINITIONS (e.g.
+# TABULATE_GIVEN_Z=0); the shipped program's run is built without any.
+function(tabulate_add_run name)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "DEFINITIONS")
+  add_library(${name} STATIC ${PROJECT_SOURCE_DIR}/src/tabulation/tabulation_run.cpp)
+  target_compile_definitions(${name} PRIVATE ${arg_DEFINITIONS})
+  target_link_libraries(${name}
+    PUBLIC tabulation_frame PRIVATE tabulate_warnings tabulate_frame_pointers)
+endfunction()
+
+# tabulate_add_program(<name> RUN <run library>)
+#
+# The program: its entry, the given run and the platform.
 function(tabulate_add_program name)
-  cmake_parse_arguments(PROGRAM "" "" "DEFINITIONS" ${ARGN})
-  add_executable(${name}
-    ${PROJECT_SOURCE_DIR}/src/main.cpp
-    ${PROJECT_SOURCE_DIR}/src/tabulation/tabulation_run.cpp
-    ${PROJECT_SOURCE_DIR}/src/tabulation/standard_io.cpp
-    ${PROJECT_SOURCE_DIR}/src/tabulation/failure_report.cpp)
-  target_compile_definitions(${name} PRIVATE ${PROGRAM_DEFINITIONS})
-  target_link_libraries(${name} PRIVATE platform console_output value_formatter)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "RUN" "")
+  add_executable(${name} $<TARGET_OBJECTS:program_entry>)
+  target_link_libraries(${name} PRIVATE ${arg_RUN} platform tabulation_frame)
   # A statically linked C++ runtime: no loader work for libstdc++ at start-up, and on Windows an
-  # .exe that runs alone.
+  # .exe that needs no DLL of the compiler beside it.
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
 endfunction()

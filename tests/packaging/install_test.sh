@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# install_test.sh CPACK CMAKE BUILD_DIR
+# Installs the build into a temporary prefix and runs the installed program with its standard
+# input at its end (Enter at once: status 0); then makes the Debian package and checks that it
+# holds the program and its documents.
+set -euo pipefail
+cpack=$1 cmake=$2 build=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+"$cmake" --install "$build" --prefix "$work/prefix" >/dev/null
+for file in bin/tabulate share/doc/tabulate/README.md share/doc/tabulate/LICENSE; do
+  [ -f "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
+done
+status=0
+"$work/prefix/bin/tabulate" </dev/null >"$work/out" 2>&1 || status=$?
+[ "$status" -eq 0 ] || { echo "installed program ended with $status"; cat "$work/out"; exit 1; }
+
+(cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)
+deb=$(ls "$work"/package/*.deb)
+listing=$(dpkg-deb -c "$deb")
+for file in ./usr/bin/tabulate ./usr/share/doc/tabulate/README.md; do
+  grep -q " $file\$" <<<"$listing" || { echo "not in $deb: $file"; echo "$listing"; exit 1; }
+done
+# The dependencies were computed from the program as linked: the C library at least.
+dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no computed dependencies"; exit 1; }
+echo "installed and packaged: $(basename "$deb")"
