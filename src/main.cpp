@@ -22,7 +22,7 @@ FailureRecord failure;
   }
   standardOutput.flush();
   standardError.flush();
-  Console->close();
+  console->close();
   Platform::closeConsoleHost();
   Platform::exitProcess(status);
 }
@@ -40,7 +40,7 @@ int main() {
 
   standardError.bind(Platform::standardError());
   static ConsoleDevice device(Platform::consoleHost());
-  Console = &device;
+  console = &device;
   device.open(standardOutput, standardInput);
 
   TabulationRun();

@@ -60,7 +60,7 @@ void put(long double value, RealKind kind, int decimals) {
 }  // namespace
 
 void TabulationRun() {
-  Console->clearWindow();
+  console->clearWindow();
 
   put(kGiven.view());
   put(y, RealKind::Double, 1);

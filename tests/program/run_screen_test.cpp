@@ -39,7 +39,7 @@ class RunScreen : public testing::Test {
 
   RunScreen() : host(setup()), device(host) {
     device.open(standardOutput, standardInput);
-    Console = &device;
+    console = &device;
   }
 
   // Runs until the device waits for a key that never comes.
@@ -106,7 +106,7 @@ TEST(RunWithoutConsole, GoesOnToTheEndAndReadsItsLine) {
   MemoryConsoleHost host(setup);
   ConsoleDevice device(host);
   device.open(standardOutput, standardInput);
-  Console = &device;
+  console = &device;
   host.typeText("x");
   host.pressKey(Key::Enter);
   TabulationRun();

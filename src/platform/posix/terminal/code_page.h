@@ -17,7 +17,6 @@ constexpr uint32_t kWindows1251 = 1251;
 constexpr uint32_t kCyrillicOem = 866;
 constexpr uint32_t kUnitedStatesOem = 437;
 constexpr uint32_t kWindows1252 = 1252;
-constexpr uint32_t kUtf8 = 65001;
 
 constexpr char32_t kUnknownGlyph = U'?';
 
