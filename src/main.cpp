@@ -4,6 +4,7 @@
 // becomes the exit status.
 
 #include "output/console_device.h"
+#include "platform/fault_trap.h"
 #include "platform/process.h"
 #include "tabulation/failure_report.h"
 #include "tabulation/standard_io.h"
