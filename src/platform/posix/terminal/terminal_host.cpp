@@ -58,7 +58,6 @@
 #include <cerrno>
 
 #include "platform/posix/terminal/code_page.h"
-#include "platform/posix/terminal/key_table.h"
 #include "platform/posix/terminal/terminal_session.h"
 
 namespace {
@@ -235,23 +234,20 @@ void TerminalHost::addControlHandler(ConsoleControlHandler) {}
 // ---- Input ----
 
 uint32_t TerminalHost::pendingInputEvents() {
-  if (events_.empty()) readInput(0);
-  return static_cast<uint32_t>(events_.size());
+  if (keys_.empty()) readInput(0);
+  return keys_.pending();
 }
 
 bool TerminalHost::readInputEvent(InputEvent& event) {
-  if (events_.empty()) readInput(0);
-  if (events_.empty()) return false;
-  event = events_.front();
-  events_.pop_front();
-  return true;
+  if (keys_.empty()) readInput(0);
+  return keys_.take(event);
 }
 
 void TerminalHost::pause() {
   if (showing_ && TerminalSession::screenChangePending()) show();
-  if (!events_.empty()) return;
-  if (inputEnded_) {
-    queueEnter();
+  if (!keys_.empty()) return;
+  if (keys_.ended()) {
+    keys_.finish();
     return;
   }
   readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : kIdleWaitMilliseconds);
@@ -259,9 +255,9 @@ void TerminalHost::pause() {
 
 // Waits up to `timeoutMilliseconds` for input and decodes what one read gives.
 void TerminalHost::readInput(int timeoutMilliseconds) {
-  if (inputEnded_ || closed_) return;
+  if (keys_.ended() || closed_) return;
   expireEscapeIfDue();
-  if (!events_.empty()) timeoutMilliseconds = 0;
+  if (!keys_.empty()) timeoutMilliseconds = 0;
 
   pollfd input{inputFd_, POLLIN, 0};
   const int ready = poll(&input, 1, timeoutMilliseconds);
@@ -308,25 +304,16 @@ void TerminalHost::endOfInput() {
   presses_.clear();
   decoder_.finish(presses_);
   queue(presses_);
-  queueEnter();
-  inputEnded_ = true;
+  keys_.finish();
 }
 
 void TerminalHost::queue(const std::vector<KeyPress>& presses) {
   for (const KeyPress& press : presses) {
-    InputEvent event;
-    event.type = InputEvent::Type::Key;
-    event.key.keyDown = true;
-    event.key.virtualKeyCode = press.virtualKey;
-    event.key.virtualScanCode = press.scanCode;
-    event.key.character = press.character;
-    event.key.controlKeyState = press.modifiers;
-    events_.push_back(event);
-    event.key.keyDown = false;
-    events_.push_back(event);
+    KeyEvent key;
+    key.virtualKeyCode = press.virtualKey;
+    key.virtualScanCode = press.scanCode;
+    key.character = press.character;
+    key.controlKeyState = press.modifiers;
+    keys_.queueStroke(key);
   }
-}
-
-void TerminalHost::queueEnter() {
-  queue({KeyTable::named(NamedKey::Enter)});
 }

@@ -9,16 +9,16 @@
 //   any other byte a key the host cannot name (virtual-key 0, scan code 0) typing that byte
 //
 // The bytes are the program's own code page (Windows-1251) and are passed on as they are. The
-// end of input finishes the line as Enter would, and so does every wait after it: a line is
-// always finished, however the input ends.
+// end of input finishes the line as Enter would, and so does every wait after it
+// (KeyEventQueue).
 //
 // Nothing here reads or waits; the host reads the bytes and hands them over.
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 
 #include "output/console_host.h"
+#include "output/key_event_queue.h"
 
 class ByteInput {
  public:
@@ -28,18 +28,17 @@ class ByteInput {
   // more wait after the end and queues one more Enter.
   void finish();
   // True once finish() was called: there is nothing more to read.
-  bool ended() const { return ended_; }
+  bool ended() const { return keys_.ended(); }
 
   // The events waiting, presses and releases each counted.
-  uint32_t pending() const { return static_cast<uint32_t>(events_.size()); }
+  uint32_t pending() const { return keys_.pending(); }
   // Takes the oldest event; false when none is waiting.
-  bool take(InputEvent& event);
+  bool take(InputEvent& event) { return keys_.take(event); }
 
  private:
   void byteKey(uint8_t byte);
   void queueKey(uint16_t virtualKey, uint16_t scanCode, uint8_t character);
 
-  std::deque<InputEvent> events_;     // key events made and not yet taken, oldest first
+  KeyEventQueue keys_;                // key events made and not yet taken
   bool afterCarriageReturn_ = false;  // the last byte was a CR: a LF now belongs to it
-  bool ended_ = false;                // the input has ended
 };
