@@ -2,8 +2,8 @@
 
 #include <iterator>
 
+#include "output/code_page.h"
 #include "output/keyboard_layout.h"
-#include "platform/posix/terminal/code_page.h"
 
 namespace {
 

@@ -57,7 +57,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/posix/terminal/code_page.h"
+#include "platform/posix/terminal/cell_glyph.h"
 #include "platform/posix/terminal/terminal_session.h"
 
 namespace {
