@@ -3,10 +3,12 @@
 # pane of a given size. Each case checks the screen (capture-pane), the cursor, the exit status
 # and that the terminal's settings (stty -g) are the same after the program as before it.
 #
-# usage: tmux_test.sh TABULATE CASE
+# usage: tmux_test.sh TABULATE CASE REPORT
+#   REPORT: the run's screen in an 80 x 25 window (tests/fixtures/report.txt)
 set -euo pipefail
 tabulate=$1
 case_name=$2
+report_file=$3
 
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -82,17 +84,27 @@ expect_exit() {
     fail "terminal settings changed: $(cat "$work/before") -> $(cat "$work/after")"
 }
 
-prompt='Жми клавишу "Enter" закрыть окно программы.'
-report_80x25="Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5
+report_80x25=$(<"$report_file")
+prompt=$(tail -n 1 "$report_file")
 
-Цикл: x      u        Umin
-  5.1     -1.686      -1.686
-  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041
-
-Ответ: Мини-значение функции Umin = -7.041
-
-$prompt"
+# The report's rows as a window WIDTH columns wide shows them: the wrap comes right after the
+# last column, so a row of exactly WIDTH characters is followed by an empty one.
+wrapped() {
+  local width=$1 line
+  while IFS= read -r line; do
+    while [ "${#line}" -ge "$width" ]; do
+      echo "${line:0:width}"
+      line=${line:width}
+    done
+    echo "$line"
+  done <"$report_file"
+}
+# The top left WIDTH x HEIGHT part of the report, trailing blanks cut as capture-pane cuts them.
+clipped() {
+  local width=$1 height=$2 line
+  head -n "$height" "$report_file" | while IFS= read -r line; do echo "${line:0:width}"; done |
+    sed 's/ *$//'
+}
 
 case_screen_80x25() {
   start 80 25 "'$tabulate'"
@@ -109,25 +121,12 @@ case_screen_80x25() {
 case_screen_30x8() {
   start 30 8 "'$tabulate'"
   expect_cursor 13,7
-  expect_screen "  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041
-
-Ответ: Мини-значение функции U
-min = -7.041
-
-Жми клавишу \"Enter\" закрыть ок
-но программы."
+  expect_screen "$(wrapped 30 | tail -n 8)"
   [ "$(tmx display -p '#{history_size}')" = 0 ] || fail "rows went to the scroll-back"
   tmx send-keys Enter
   expect_exit 0
   expect_cursor 0,7
-  expect_screen "  10.1     -3.394      -7.041
-
-Ответ: Мини-значение функции U
-min = -7.041
-
-Жми клавишу \"Enter\" закрыть ок
-но программы."
+  expect_screen "$(wrapped 30 | tail -n 7)"
   [ "$(tmx display -p '#{history_size}')" = 0 ] || fail "rows went to the scroll-back"
 }
 
@@ -138,12 +137,7 @@ case_resize() {
   expect_cursor 43,9
   tmx resize-window -x 30 -y 6
   expect_cursor 29,5
-  expect_screen "Дано : y = 2.8 , z = 1 , x1 =
-
-Цикл: x      u        Umin
-  5.1     -1.686      -1.686
-  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041"
+  expect_screen "$(clipped 30 6)"
   tmx resize-window -x 100 -y 30
   expect_cursor 43,9
   expect_screen "$report_80x25"
