@@ -323,6 +323,37 @@ TEST_F(Win32ConsoleHostTest, DeviceWritesWrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(bufferInfo().dwCursorPosition.Y, bottom);
 }
 
+// A window one row high over the real console: ScrollConsoleScreenBufferA refuses the empty
+// rectangle of rows below the top, so the device blanks the row itself, in its colours.
+TEST_F(Win32ConsoleHostTest, DeviceBlanksAOneRowWindowAtEveryScroll) {
+  const CONSOLE_SCREEN_BUFFER_INFO before = bufferInfo();
+  const SMALL_RECT oneRow{0, 2, before.srWindow.Right, 2};
+  ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &oneRow));
+  ASSERT_EQ(bufferInfo().srWindow.Top, 2);
+  ASSERT_EQ(bufferInfo().srWindow.Bottom, 2);
+  const int16_t width = static_cast<int16_t>(oneRow.Right + 1);
+  putText(0, 1, "above");
+  putText(0, 3, "below");
+  SetConsoleTextAttribute(output_, 0x1E);
+  SetConsoleCursorPosition(output_, {0, 2});
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::string text = "a first line\r\nxy";
+  device.writeText(text.data(), static_cast<int>(text.size()));
+
+  EXPECT_EQ(characters(0, 2, width), "xy" + std::string(static_cast<size_t>(width - 2), ' '));
+  for (int16_t column = 0; column < width; ++column) {
+    ASSERT_EQ(attributeAt(column, 2), 0x1E) << "column " << column;
+  }
+  EXPECT_EQ(characters(0, 1, 5), "above");
+  EXPECT_EQ(characters(0, 3, 5), "below");
+  EXPECT_EQ(bufferInfo().dwCursorPosition.X, 2);
+  EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 2);
+}
+
 // The host's trampoline hands a control event to the device's handler and passes its answer
 // on: an event declined goes on to the handlers registered before, in the end to the
 // platform's default action. (wine generates Ctrl+C events, not Ctrl+Break ones, for a
