@@ -255,6 +255,8 @@ int ConsoleDevice::editorKeyOf(const KeyEvent& key) {
   if (virtualKey == VirtualKey::kTab && (state & ControlKey::kShift) != 0) return kNoKey;
 
   switch (virtualKey) {
+    // Some consoles (wine's) report Esc without its character.
+    case VirtualKey::kEscape: return key.character != 0 ? key.character : kEscape;
     case VirtualKey::kHome: return kHomeKey;
     case VirtualKey::kLeft: return kLeftKey;
     case VirtualKey::kRight: return kRightKey;

@@ -125,6 +125,27 @@ else
 fi
 finish "typed line"
 
+# --- Esc erases the whole line (wine reports it without its character) -----------------------
+start "$tabulate" ""
+if wait_for 90 screen_is "$report"; then
+  tmux_ send-keys -t tabulate a b c Left
+  wait_for 30 screen_is "$(expected_screen abc)"
+  tmux_ send-keys -t tabulate Escape
+  # A terminal's Esc followed at once by another byte may be read as Alt with that key; a pause
+  # keeps the two apart.
+  sleep 0.5
+  tmux_ send-keys -t tabulate x
+  if wait_for 30 screen_and_cursor_are "$(expected_screen x)" "$((prompt_width + 1)),9"; then
+    pass
+  else
+    fail "Esc: cursor $(cursor), screen:"
+    diff <(echo "$(expected_screen x)") <(echo "$(screen)")
+  fi
+else
+  fail "Esc: the report did not appear"
+fi
+finish "Esc"
+
 # --- standard input from a file: its bytes are typed, its CR is Enter -----------------------
 printf '\xc4\xe0-abc\r' >"$work/typed"  # "Да-abc" in Windows-1251
 start "$tabulate" "<'$work/typed'"

@@ -293,6 +293,32 @@ TEST_F(Win32ConsoleHostTest, AltWithKeypadDigitsTypesTheComposedByteOnce) {
   EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 1);
 }
 
+// wine's console reports Esc without its character; the device still takes it for Esc and
+// erases the whole line.
+TEST_F(Win32ConsoleHostTest, EscWithoutItsCharacterErasesTheLine) {
+  SetConsoleCursorPosition(output_, {0, 0});
+  for (const char character : std::string("abc")) {
+    const WORD virtualKey = static_cast<WORD>(character - 'a' + 'A');
+    pushInput(keyRecord(true, virtualKey, 0, character, 0));
+    pushInput(keyRecord(false, virtualKey, 0, character, 0));
+  }
+  pushInput(keyRecord(true, VK_ESCAPE, 0x01, 0, 0));
+  pushInput(keyRecord(false, VK_ESCAPE, 0x01, 0, 0));
+  pushInput(keyRecord(true, 'X', 0x2D, 'x', 0));
+  pushInput(keyRecord(false, 'X', 0x2D, 'x', 0));
+  pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', 0));
+  pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::span<const uint8_t> line = device.readLine();
+
+  EXPECT_EQ(std::string(line.begin(), line.end()), "x\r\n");
+  EXPECT_EQ(characters(0, 0, 4), "x   ");
+}
+
 // The device over the real console: its own wrapping and scrolling inside the window, by cell
 // writes and ScrollConsoleScreenBufferA.
 TEST_F(Win32ConsoleHostTest, DeviceWritesWrapsAndScrollsInsideTheWindow) {
