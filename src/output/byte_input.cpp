@@ -4,8 +4,6 @@ namespace {
 
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kTab = 9;
-constexpr uint8_t kLineFeed = 10;
-constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kEscape = 27;
 
 }  // namespace
@@ -15,19 +13,18 @@ void ByteInput::feed(const uint8_t* bytes, size_t count) {
 }
 
 void ByteInput::finish() {
-  afterCarriageReturn_ = false;
+  lineEnds_.reset();
   keys_.finish();
 }
 
 // Enter carries the CR byte whichever line end it came from: CR is what finishes a line.
 void ByteInput::byteKey(uint8_t byte) {
-  const bool pairedLineFeed = afterCarriageReturn_ && byte == kLineFeed;
-  afterCarriageReturn_ = byte == kCarriageReturn;
-  if (pairedLineFeed) return;
-
+  switch (lineEnds_.read(byte)) {
+    case StreamLineEnds::Meaning::RestOfPair: return;
+    case StreamLineEnds::Meaning::LineEnd: keys_.queueStroke(KeyEventQueue::enterKey()); return;
+    case StreamLineEnds::Meaning::Other: break;
+  }
   switch (byte) {
-    case kCarriageReturn:
-    case kLineFeed: keys_.queueStroke(KeyEventQueue::enterKey()); break;
     case kBackspace: queueKey(VirtualKey::kBack, ScanCode::kBackspace, byte); break;
     case kTab: queueKey(VirtualKey::kTab, ScanCode::kTab, byte); break;
     case kEscape: queueKey(VirtualKey::kEscape, ScanCode::kEscape, byte); break;

@@ -4,7 +4,8 @@
 // key events; each byte becomes the press and the release of a key, so that the console device
 // reads it as it reads the keyboard.
 //
-//   CR or LF       Enter (a CR LF pair is one Enter, even when a read ends between the two)
+//   CR or LF       Enter (a CR LF pair is one Enter, even when a read ends between the two:
+//                  StreamLineEnds, which the terminal host's reading of a stream follows too)
 //   BS, Tab, Esc   their keys
 //   any other byte a key the host cannot name (virtual-key 0, scan code 0) typing that byte
 //
@@ -19,6 +20,27 @@
 
 #include "output/console_host.h"
 #include "output/key_event_queue.h"
+
+// The line ends of a byte stream: CR and LF each end a line, and a CR LF pair ends one, even when
+// a read ends between the two.
+class StreamLineEnds {
+ public:
+  enum class Meaning { LineEnd, RestOfPair, Other };
+
+  constexpr Meaning read(uint8_t byte) {
+    constexpr uint8_t kLineFeed = 10;
+    constexpr uint8_t kCarriageReturn = 13;
+    const bool restOfPair = afterCarriageReturn_ && byte == kLineFeed;
+    afterCarriageReturn_ = byte == kCarriageReturn;
+    if (restOfPair) return Meaning::RestOfPair;
+    return byte == kCarriageReturn || byte == kLineFeed ? Meaning::LineEnd : Meaning::Other;
+  }
+  // Forgets a CR just read: the next byte starts afresh.
+  constexpr void reset() { afterCarriageReturn_ = false; }
+
+ private:
+  bool afterCarriageReturn_ = false;  // the last byte was a CR: a LF now belongs to it
+};
 
 class ByteInput {
  public:
@@ -39,6 +61,6 @@ class ByteInput {
   void byteKey(uint8_t byte);
   void queueKey(uint16_t virtualKey, uint16_t scanCode, uint8_t character);
 
-  KeyEventQueue keys_;                // key events made and not yet taken
-  bool afterCarriageReturn_ = false;  // the last byte was a CR: a LF now belongs to it
+  KeyEventQueue keys_;       // key events made and not yet taken
+  StreamLineEnds lineEnds_;  // which CR and LF bytes end a line
 };
