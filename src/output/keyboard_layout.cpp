@@ -47,11 +47,18 @@ constexpr std::u32string_view kRussianSmall = U"йцукенгшщзхъфыва
 constexpr std::u32string_view kRussianCapital = U"ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
 constexpr std::string_view kRussianLabels = "QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`";
 
-constexpr Key keyLabelled(char label) {
+// The keys by their labels.
+constexpr std::array<Key, 0x80> kLabelledKeys = [] {
+  std::array<Key, 0x80> keys{};
   for (const KeyCap& cap : kTypingArea) {
-    if (cap.label == label) return {cap.virtualKey, cap.scanCode, false};
+    keys[static_cast<size_t>(cap.label)] = {cap.virtualKey, cap.scanCode, false};
   }
-  return {};
+  return keys;
+}();
+
+constexpr Key keyLabelled(char label) {
+  const auto index = static_cast<unsigned char>(label);
+  return index < kLabelledKeys.size() ? kLabelledKeys[index] : Key{};
 }
 
 constexpr Key shifted(Key key) {
