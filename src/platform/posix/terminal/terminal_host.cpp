@@ -38,10 +38,11 @@
 // used, not the alternate one, so that the report stays visible after the program has ended.
 // Nothing is asked of the terminal (no cursor position report): the host knows its cursor.
 //
-// Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
-// by KeyDecoder. pause() waits in poll() for at most a second while nothing is pending and a key
-// ends the wait at once; while a lone Esc waits for the rest of a sequence it waits only until
-// kEscapeWait after the last byte, then the Esc is the Esc key.
+// Input: raw mode (terminal_session.h), ppoll() and read() on standard input, the bytes decoded
+// by KeyDecoder. pause() waits in ppoll() without a time-out while nothing is pending: a key, a
+// resize or a continue ends the wait at once (their signals are held back while pause() looks
+// at what is pending, and let in by ppoll() itself). While a lone Esc waits for the rest of a
+// sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc key.
 //
 // Redirections. Standard output no terminal: the screen queries fail and every cell operation
 // does nothing; nothing is written. Standard input no terminal: its bytes are typed keys, CR and
@@ -51,11 +52,13 @@
 #include "platform/posix/terminal/terminal_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
 #include "platform/posix/terminal/code_page.h"
 #include "platform/posix/terminal/key_table.h"
@@ -247,24 +250,29 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
   return true;
 }
 
+// A resize or a continue that comes after the look at the flags ends the wait all the same:
+// its signal is held back until ppoll() lets it in.
 void TerminalHost::pause() {
+  const TerminalSession::ScreenSignalsHeld held;
   if (showing_ && TerminalSession::screenChangePending()) show();
   if (!events_.empty()) return;
   if (inputEnded_) {
     queueEnter();
     return;
   }
-  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : kIdleWaitMilliseconds);
+  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : -1, held.waitMask());
 }
 
-// Waits up to `timeoutMilliseconds` for input and decodes what one read gives.
-void TerminalHost::readInput(int timeoutMilliseconds) {
+// Waits up to `timeoutMilliseconds` (-1: without a time-out) for input under the signal mask
+// `waitMask` (nullptr: the mask in force) and decodes what one read gives.
+void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) {
   if (inputEnded_ || closed_) return;
   expireEscapeIfDue();
   if (!events_.empty()) timeoutMilliseconds = 0;
 
+  const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
   pollfd input{inputFd_, POLLIN, 0};
-  const int ready = poll(&input, 1, timeoutMilliseconds);
+  const int ready = ppoll(&input, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, waitMask);
   if (ready < 0) return;  // a signal: the caller looks again
   if (ready == 0) {
     expireEscapeIfDue();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace {
 
@@ -186,4 +187,15 @@ bool TerminalSession::takeResumed() {
 }
 bool TerminalSession::screenChangePending() {
   return session.resized || session.resumed;
+}
+
+TerminalSession::ScreenSignalsHeld::ScreenSignalsHeld() {
+  sigset_t screenSignals;
+  sigemptyset(&screenSignals);
+  for (const int signal : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&screenSignals, signal);
+  sigprocmask(SIG_BLOCK, &screenSignals, &found_);
+}
+
+TerminalSession::ScreenSignalsHeld::~ScreenSignalsHeld() {
+  sigprocmask(SIG_SETMASK, &found_, nullptr);
 }

@@ -17,6 +17,8 @@
 // in the foreground) and marks the screen as overdrawn. SIGWINCH marks the terminal as resized.
 // SIGFPE is not handled here. A signal ignored when the session started stays ignored.
 
+#include <signal.h>
+
 namespace TerminalSession {
 
 // Enters raw mode on the terminal `fd`; false when it is no terminal or refuses. The settings
@@ -34,5 +36,21 @@ bool takeResized();
 bool takeResumed();
 // True while a SIGWINCH or SIGCONT is noted and not yet taken.
 bool screenChangePending();
+
+// Holds back the signals that note a screen change or a stop (SIGWINCH, SIGCONT, SIGTSTP) for
+// its lifetime, so that a wait can look at the flags and then let them in atomically, with
+// ppoll(…, waitMask()).
+class ScreenSignalsHeld {
+ public:
+  ScreenSignalsHeld();
+  ~ScreenSignalsHeld();
+  ScreenSignalsHeld(const ScreenSignalsHeld&) = delete;
+  ScreenSignalsHeld& operator=(const ScreenSignalsHeld&) = delete;
+  // The signal mask found: the one to wait under.
+  const sigset_t* waitMask() const { return &found_; }
+
+ private:
+  sigset_t found_;
+};
 
 }  // namespace TerminalSession
