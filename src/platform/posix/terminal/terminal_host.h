@@ -67,6 +67,7 @@ class TerminalHost final : public ConsoleHost {
   std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
+  void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
   void decode(const uint8_t* bytes, size_t count);
   void endOfInput();

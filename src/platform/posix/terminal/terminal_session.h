@@ -10,6 +10,12 @@
 // Ctrl+\) is the terminal's Ctrl+Break and ends the process at once. Output settings are not
 // touched.
 //
+// The terminal is the process's only while its process group is the terminal's foreground
+// group (job control). Raw mode is in force only then: a session begun in the background
+// takes the settings and enters raw mode when the process is brought to the foreground, and
+// a process continued in the background leaves the shell's settings alone. A terminal that is
+// not the process's controlling terminal has no foreground group and is always the process's.
+//
 // There is one terminal session per process: signal dispositions belong to the process. On
 // SIGHUP, SIGTERM, SIGQUIT, SIGINT and the crash signals SIGSEGV, SIGBUS, SIGILL and SIGABRT
 // the saved settings are put back before the signal takes its course. SIGTSTP from outside
@@ -21,8 +27,8 @@
 
 namespace TerminalSession {
 
-// Enters raw mode on the terminal `fd`; false when it is no terminal or refuses. The settings
-// found are saved for leave().
+// Begins the session on the terminal `fd`: raw mode at once in the foreground, else as soon
+// as the process is brought there. False when `fd` is no terminal, or refuses raw mode.
 bool enter(int fd, bool interruptKey);
 // Turns the interrupt key (VINTR) on or off while in raw mode.
 void setInterruptKey(bool enabled);
@@ -30,6 +36,13 @@ void setInterruptKey(bool enabled);
 void watchResize();
 // Puts back the saved settings and the signal dispositions found; safe to call again.
 void leave();
+
+// True while the session's terminal is the process's (see above); raw mode is then in force.
+// True without a session.
+bool inForeground();
+// True while the terminal `fd` is the process's: its foreground group is the process's group,
+// or it is not the controlling terminal.
+bool isForeground(int fd);
 
 // True once after each SIGWINCH, respectively each SIGCONT.
 bool takeResized();
