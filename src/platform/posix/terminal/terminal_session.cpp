@@ -1,5 +1,6 @@
 #include "platform/posix/terminal/terminal_session.h"
 
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -8,9 +9,17 @@
 
 namespace {
 
-// Signals that end (or stop) the process with the terminal settings put back first.
-constexpr int kEndingSignals[] = {SIGHUP,  SIGTERM, SIGQUIT, SIGINT,
-                                  SIGSEGV, SIGBUS,  SIGILL,  SIGABRT};
+// Signals whose default action ends the process: the terminal settings are put back first.
+constexpr int kEndingSignals[] = {
+    SIGHUP,    SIGTERM, SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
+    SIGPROF,   SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP, SIGSEGV, SIGBUS,  SIGILL,  SIGABRT,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
 
 // All of the session's state is plain data written while the signals that read it are held
 // back, or a sig_atomic_t flag: the handlers read and write nothing else.
@@ -31,7 +40,7 @@ struct Session {
 Session session;
 
 // Everything below down to the handlers is async-signal-safe: tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, sigaction, sigprocmask and raise only.
+// tcsetattr, sigaction, sigprocmask, raise and setrlimit (a plain system call) only.
 
 bool ownsTerminal(int fd) {
   const pid_t group = tcgetpgrp(fd);
@@ -96,6 +105,11 @@ bool isFault(int signal) {
 void onEndingSignal(int signal, siginfo_t* info, void*) {
   leaveRawMode();
   sigaction(signal, &session.previous[signal], nullptr);
+  // Ctrl+\ is the console's Ctrl+Break, an ordinary way to end the program: no core file.
+  if (signal == SIGQUIT) {
+    const rlimit noCoreFile{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreFile);
+  }
   // A fault returns to the faulting instruction, which faults again under the old disposition
   // with its real context; any other signal is raised again and comes when the handler returns.
   if (!(isFault(signal) && info != nullptr && info->si_code > 0)) raise(signal);

@@ -17,11 +17,14 @@
 // not the process's controlling terminal has no foreground group and is always the process's.
 //
 // There is one terminal session per process: signal dispositions belong to the process. On
-// SIGHUP, SIGTERM, SIGQUIT, SIGINT and the crash signals SIGSEGV, SIGBUS, SIGILL and SIGABRT
-// the saved settings are put back before the signal takes its course. SIGTSTP from outside
-// restores them before the process stops, SIGCONT enters raw mode again (when the process is
-// in the foreground) and marks the screen as overdrawn. SIGWINCH marks the terminal as resized.
-// SIGFPE is not handled here. A signal ignored when the session started stays ignored.
+// SIGHUP, SIGTERM, SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF,
+// SIGXCPU, SIGXFSZ, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT and the crash signals SIGSEGV, SIGBUS,
+// SIGILL and SIGABRT the saved settings are put back before the signal takes its course (its
+// default action, so the process's status tells the signal); SIGQUIT leaves no core file.
+// SIGTSTP from outside restores them before the process stops, SIGCONT enters raw mode again
+// (when the process is in the foreground) and marks the screen as overdrawn. SIGWINCH marks
+// the terminal as resized. SIGFPE is not handled here. A signal ignored when the session
+// started stays ignored.
 
 #include <signal.h>
 
