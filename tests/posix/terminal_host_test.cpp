@@ -64,6 +64,11 @@ class PseudoTerminal {
     tcgetattr(terminal_, &now);
     return now;
   }
+  void setOutputFlags(tcflag_t flags) const {
+    termios now = settings();
+    now.c_oflag = flags;
+    tcsetattr(terminal_, TCSANOW, &now);
+  }
 
  private:
   int master_ = -1;
@@ -166,6 +171,8 @@ TEST(TerminalHostOnATerminal, WindowIsTheTerminalAndStartValuesAreAConsoles) {
 TEST(TerminalHostOnATerminal, RawWhileOpenAndAsBeforeAfterClose) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
+  // Output settings that would move (CR as LF) and change (upper case) what is drawn.
+  pty.setOutputFlags(OPOST | ONLCR | OCRNL | OLCUC | ONLRET);
   const termios before = pty.settings();
   {
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
@@ -176,7 +183,7 @@ TEST(TerminalHostOnATerminal, RawWhileOpenAndAsBeforeAfterClose) {
     EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);  // processed input is still on
     EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
     EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
-    EXPECT_EQ(raw.c_oflag, before.c_oflag);
+    EXPECT_EQ(raw.c_oflag, before.c_oflag & ~OPOST);  // the bytes go out as they are
 
     host.setInputMode(host.inputMode() & ~kProcessedInput);
     EXPECT_EQ(host.inputMode(), 0x06u);

@@ -32,16 +32,17 @@ fail() {
   exit 1
 }
 
-# Runs COMMAND in a WIDTH x HEIGHT pane once the status line is off. The pane notes the
-# terminal's settings before and after, and the command's exit status, then stays open. The
-# pane's shell runs the command in its own process group, so it catches the quit key's SIGQUIT
-# too: a trap (reset to the default action in the command) keeps it alive.
+# Runs COMMAND in a WIDTH x HEIGHT pane once the status line is off, after SETUP if given. The
+# pane notes the terminal's settings before and after, and the command's exit status, then
+# stays open. The pane's shell runs the command in its own process group, so it catches the
+# quit key's SIGQUIT too: a trap (reset to the default action in the command) keeps it alive.
 start() {
-  local width=$1 height=$2 command=$3
+  local width=$1 height=$2 command=$3 setup=${4:-true}
   cat >"$work/pane.sh" <<EOF
 ulimit -c 0
 trap 'true' QUIT
 tmux -L '$socket' wait-for go
+$setup
 stty -g >'$work/before'
 $command
 echo "exit=\$?" >'$work/status.new'
@@ -230,6 +231,19 @@ case_utf16_locale() {
   expect_row 9 "$(echo "$prompt" | sed 's/[^ -~]/?/g')ok"
   tmx send-keys Enter
   expect_exit 0
+}
+
+# The user's output settings do not move or change what is drawn: CR is not turned into LF
+# (ocrnl), nor lower case into upper (olcuc); they are back after the program.
+case_output_settings() {
+  start 80 25 "'$tabulate'" "stty ocrnl olcuc onlret"
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  tmx send-keys -l 'ok'
+  expect_row 9 "${prompt}ok"
+  tmx send-keys Enter
+  expect_exit 0
+  expect_cursor 0,10
 }
 
 # Started in the background the program takes nothing of the terminal: it draws nothing, stays

@@ -68,6 +68,10 @@ bool takeSettings() {
   termios& raw = session.raw;
   raw = session.saved;
   raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
+#ifdef IUCLC
+  raw.c_iflag &= ~IUCLC;
+#endif
+  raw.c_oflag &= ~OPOST;
   raw.c_lflag &= ~(ICANON | ECHO | ECHONL | IEXTEN);
   raw.c_lflag |= ISIG;
   raw.c_cc[VMIN] = 1;

@@ -3,12 +3,14 @@
 // The terminal settings the host changes and the signals that must not leave them changed.
 //
 // Keys are read in raw mode: no line editing (ICANON), no echo (ECHO, ECHONL), CR not turned
-// into LF (ICRNL, INLCR, IGNCR), no flow control (IXON: Ctrl+S and Ctrl+Q arrive as bytes), no
-// literal-next or discard keys (IEXTEN), one byte is enough for a read (VMIN 1, VTIME 0). Signal
-// keys stay on (ISIG) with the suspend keys disabled (VSUSP, and VDSUSP where it exists) and the
-// interrupt key (VINTR, Ctrl+C) present only while processed input is on; the quit key (VQUIT,
-// Ctrl+\) is the terminal's Ctrl+Break and ends the process at once. Output settings are not
-// touched.
+// into LF (ICRNL, INLCR, IGNCR), no case folding (IUCLC), no flow control (IXON: Ctrl+S and
+// Ctrl+Q arrive as bytes), no literal-next or discard keys (IEXTEN), one byte is enough for a
+// read (VMIN 1, VTIME 0). Signal keys stay on (ISIG) with the suspend keys disabled (VSUSP,
+// and VDSUSP where it exists) and the interrupt key (VINTR, Ctrl+C) present only while
+// processed input is on; the quit key (VQUIT, Ctrl+\) is the terminal's Ctrl+Break and ends
+// the process at once. Output processing is off (OPOST): the renderer's bytes reach the
+// terminal as they are, so no setting of the user's (OCRNL, OLCUC, ONLRET, delays) moves or
+// changes what it draws.
 //
 // The terminal is the process's only while its process group is the terminal's foreground
 // group (job control). Raw mode is in force only then: a session begun in the background
