@@ -233,6 +233,17 @@ case_utf16_locale() {
   expect_exit 0
 }
 
+# A SIGFPE sent by another process is no arithmetic failure: no report, the settings put
+# back, and the default action ends the program.
+case_sigfpe_sent() {
+  start 80 25 "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+  expect_cursor 43,9
+  kill -FPE "$(cat "$work/pid")"
+  expect_exit 136
+  screen_has "Runtime error" && fail "a failure report"
+  expect_row 0 "Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5"
+}
+
 # The user's output settings do not move or change what is drawn: CR is not turned into LF
 # (ocrnl), nor lower case into upper (olcuc); they are back after the program.
 case_output_settings() {

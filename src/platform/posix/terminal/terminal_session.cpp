@@ -274,6 +274,10 @@ bool TerminalSession::isForeground(int fd) {
   return ownsTerminal(fd);
 }
 
+void TerminalSession::putSettingsBack() {
+  leaveRawMode();
+}
+
 bool TerminalSession::takeResized() {
   return takeFlag(session.resized);
 }

@@ -25,8 +25,8 @@
 // default action, so the process's status tells the signal); SIGQUIT leaves no core file.
 // SIGTSTP from outside restores them before the process stops, SIGCONT enters raw mode again
 // (when the process is in the foreground) and marks the screen as overdrawn. SIGWINCH marks
-// the terminal as resized. SIGFPE is not handled here. A signal ignored when the session
-// started stays ignored.
+// the terminal as resized. SIGFPE belongs to the fault trap, which calls putSettingsBack() for
+// one sent by another process. A signal ignored when the session started stays ignored.
 
 #include <signal.h>
 
@@ -48,6 +48,9 @@ bool inForeground();
 // True while the terminal `fd` is the process's: its foreground group is the process's group,
 // or it is not the controlling terminal.
 bool isForeground(int fd);
+// Puts the saved settings back if raw mode is in force, for a signal handler about to end the
+// process. Async-signal-safe.
+void putSettingsBack();
 
 // True once after each SIGWINCH, respectively each SIGCONT.
 bool takeResized();
