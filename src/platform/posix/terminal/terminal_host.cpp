@@ -269,10 +269,15 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
 // its signal is held back until ppoll() lets it in.
 void TerminalHost::pause() {
   const TerminalSession::ScreenSignalsHeld held;
+  const bool foreground = !keysRaw_ || TerminalSession::inForeground();
   if (showing_ && TerminalSession::screenChangePending()) show();
   if (!events_.empty()) return;
   if (inputEnded_) {
     queueEnter();
+    return;
+  }
+  if (!foreground) {
+    waitForForeground(held.waitMask());
     return;
   }
   readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : -1, held.waitMask());
@@ -280,15 +285,11 @@ void TerminalHost::pause() {
 
 // Waits up to `timeoutMilliseconds` (-1: without a time-out) for input under the signal mask
 // `waitMask` (nullptr: the mask in force) and decodes what one read gives. In the background
-// the wait is for a signal only: the keys typed are the shell's.
+// the keys typed are the shell's: nothing is read.
 void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) {
-  if (inputEnded_ || closed_) return;
+  if (inputEnded_ || closed_ || (keysRaw_ && !TerminalSession::inForeground())) return;
   expireEscapeIfDue();
   if (!events_.empty()) timeoutMilliseconds = 0;
-  if (keysRaw_ && !TerminalSession::inForeground()) {
-    if (timeoutMilliseconds != 0) waitForForeground(waitMask);
-    return;
-  }
 
   const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
   pollfd input{inputFd_, POLLIN, 0};

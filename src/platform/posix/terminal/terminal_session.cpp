@@ -260,13 +260,14 @@ void TerminalSession::leave() {
   session.resumed = 0;
 }
 
-// Raw mode is also taken up here, not only by the SIGCONT handler: a session begun in the
-// background may find itself in the foreground without a SIGCONT having come.
+// Raw mode is also taken up here, not only by the SIGCONT handler: a shell's fg gives a job
+// that is still running the terminal without a SIGCONT. What the terminal shows then is the
+// shell's, so the screen counts as overdrawn.
 bool TerminalSession::inForeground() {
   const AllSignalsHeld held;
   if (!session.entered) return true;
   if (!ownsTerminal(session.fd)) return false;
-  if (!session.rawInForce) enterRawMode();
+  if (!session.rawInForce && enterRawMode()) session.resumed = 1;
   return true;
 }
 
