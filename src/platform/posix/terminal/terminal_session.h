@@ -42,8 +42,9 @@ void watchResize();
 // Puts back the saved settings and the signal dispositions found; safe to call again.
 void leave();
 
-// True while the session's terminal is the process's (see above); raw mode is then in force.
-// True without a session.
+// True while the session's terminal is the process's (see above); raw mode is then in force,
+// entered here if the terminal came back without a SIGCONT (the screen then counts as
+// overdrawn, as after one). True without a session.
 bool inForeground();
 // True while the terminal `fd` is the process's: its foreground group is the process's group,
 // or it is not the controlling terminal.
@@ -52,10 +53,10 @@ bool isForeground(int fd);
 // process. Async-signal-safe.
 void putSettingsBack();
 
-// True once after each SIGWINCH, respectively each SIGCONT.
+// True once after each SIGWINCH, respectively each SIGCONT or return to the foreground.
 bool takeResized();
 bool takeResumed();
-// True while a SIGWINCH or SIGCONT is noted and not yet taken.
+// True while a resize or a resume is noted and not yet taken.
 bool screenChangePending();
 
 // Holds back the signals that note a screen change or a stop (SIGWINCH, SIGCONT, SIGTSTP) for
