@@ -323,6 +323,28 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   rmdir(directory);
 }
 
+// A signal ignored when the host starts (as nohup ignores SIGHUP) stays ignored.
+TEST(TerminalHostOnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  Pipe ready;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    if (::write(ready.write, "r", 1) != 1) _exit(1);
+    for (;;) host.pause();
+  }
+  char byte;
+  ASSERT_EQ(::read(ready.read, &byte, 1), 1);
+  kill(child, SIGHUP);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+}
+
 TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
