@@ -3,6 +3,8 @@
 // The console host of a Unix system: a console of the host's own made over a POSIX terminal.
 // See terminal_host.cpp for what it sends to the terminal and why.
 
+#include <signal.h>
+
 #include <chrono>
 #include <deque>
 #include <string>
@@ -24,8 +26,6 @@ class TerminalHost final : public ConsoleHost {
   static constexpr uint32_t kStartInputMode = 0x0007;
   // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
   static constexpr std::chrono::milliseconds kEscapeWait{50};
-  // How long pause() waits for input when nothing is pending; a key ends the wait at once.
-  static constexpr int kIdleWaitMilliseconds = 1000;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -66,7 +66,8 @@ class TerminalHost final : public ConsoleHost {
   void show();
   std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
-  void readInput(int timeoutMilliseconds);
+  void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
+  void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
   void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
