@@ -34,16 +34,17 @@ fail() {
   exit 1
 }
 
-# Runs COMMAND in a WIDTH x HEIGHT pane once the status line is off. The pane notes the
-# terminal's settings before and after, and the command's exit status, then stays open. The
-# pane's shell runs the command in its own process group, so it catches the quit key's SIGQUIT
-# too: a trap (reset to the default action in the command) keeps it alive.
+# Runs COMMAND in a WIDTH x HEIGHT pane once the status line is off, after SETUP if given. The
+# pane notes the terminal's settings before and after, and the command's exit status, then
+# stays open. The pane's shell runs the command in its own process group, so it catches the
+# quit key's SIGQUIT too: a trap (reset to the default action in the command) keeps it alive.
 start() {
-  local width=$1 height=$2 command=$3
+  local width=$1 height=$2 command=$3 setup=${4:-true}
   cat >"$work/pane.sh" <<EOF
 ulimit -c 0
 trap 'true' QUIT
 tmux -L '$socket' wait-for go
+$setup
 stty -g >'$work/before'
 $command
 echo "exit=\$?" >'$work/status.new'
@@ -55,6 +56,27 @@ EOF
   tmx set -g status off
   tmx wait-for -S go
 }
+
+# An interactive shell with job control in a WIDTH x HEIGHT pane, prompt "$ ", reporting a
+# job's stop at once (set -b). `shell LINE` types a command line into it.
+start_shell() {
+  tmx -f /dev/null new-session -d -x "$1" -y "$2" \
+    "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+  tmx set -g status off
+  expect_row 0 '$'
+  shell 'set -b; ulimit -c 0; clear'
+  expect_row 1 ''
+}
+shell() {
+  tmx send-keys -l "$1"
+  tmx send-keys Enter
+}
+# In raw mode the suspend key is off; the shell's own settings keep it.
+raw_mode() { stty -a <"$(tmx display -p '#{pane_tty}')" | grep -q 'susp = <undef>'; }
+not_raw_mode() { ! raw_mode; }
+stopped() { [ "$(awk '{ print $3 }' "/proc/$(cat "$work/pid")/stat")" = T ]; }
+screen_has() { screen | grep -qF -- "$1"; }
+stops_reported() { [ "$(screen | grep -c Stopped)" = "$1" ]; }
 
 # Polls for up to 10 s.
 eventually() {
@@ -202,6 +224,78 @@ case_utf16_locale() {
   tmx send-keys -l 'ok'
   expect_row 9 "$(echo "$prompt" | sed 's/[^ -~]/?/g')ok"
   tmx send-keys Enter
+  expect_exit 0
+}
+
+# A SIGFPE sent by another process is no arithmetic failure: no report, the settings put
+# back, and the default action ends the program.
+case_sigfpe_sent() {
+  start 80 25 "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+  expect_cursor 43,9
+  kill -FPE "$(cat "$work/pid")"
+  expect_exit 136
+  screen_has "Runtime error" && fail "a failure report"
+  expect_row 0 "Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5"
+}
+
+# The user's output settings do not move or change what is drawn: CR is not turned into LF
+# (ocrnl), nor lower case into upper (olcuc); they are back after the program.
+case_output_settings() {
+  start 80 25 "'$tabulate'" "stty ocrnl olcuc onlret"
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  tmx send-keys -l 'ok'
+  expect_row 9 "${prompt}ok"
+  tmx send-keys Enter
+  expect_exit 0
+  expect_cursor 0,10
+}
+
+# Started in the background the program takes nothing of the terminal: it draws nothing, stays
+# out of raw mode and stops when it would read a key. Brought to the foreground it runs as one
+# started there.
+case_background_start() {
+  start_shell 80 25
+  shell "stty -g >'$work/before'; '$tabulate' & echo \$! >'$work/pid'"
+  eventually "the program to stop in the background" stopped
+  eventually "the stop to be reported" stops_reported 1
+  not_raw_mode || fail "raw mode in the background"
+  screen_has "Дано" && fail "drew in the background"
+  shell fg
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  raw_mode || fail "no raw mode in the foreground"
+  tmx send-keys -l 'abc'
+  tmx send-keys Left
+  tmx send-keys -l 'X'
+  expect_row 9 "${prompt}abX"
+  expect_cursor 46,9
+  tmx send-keys Enter
+  expect_row 10 '$'
+  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  expect_exit 0
+}
+
+# Stopped from outside and continued in the background, the program leaves the shell's screen
+# and settings alone; brought back, it repaints its window.
+case_stop_and_bg() {
+  start_shell 80 25
+  shell "stty -g >'$work/before'; sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+  expect_cursor 43,9
+  kill -TSTP "$(cat "$work/pid")"
+  eventually "the stop to be reported" stops_reported 1
+  not_raw_mode || fail "raw mode while stopped"
+  shell bg
+  eventually "the stop in the background" stops_reported 2
+  screen_has '$ bg' || fail "the shell's screen was overdrawn"
+  not_raw_mode || fail "raw mode in the background"
+  shell fg
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  raw_mode || fail "no raw mode in the foreground"
+  tmx send-keys Enter
+  expect_row 10 '$'
+  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
   expect_exit 0
 }
 

@@ -6,7 +6,12 @@
 // faulting instruction. The landing then runs as ordinary code (not in signal context) and
 // shuts the program down; nothing is unwound.
 //
-// Everything the handler does is async-signal-safe: loads and stores of plain memory.
+// Only a fault raised by the processor (si_code > 0) is an arithmetic failure. A SIGFPE sent
+// by a process (kill, sigqueue, tgkill: si_code <= 0) ends the program like any other ending
+// signal: the terminal settings are put back and the default action ends it.
+//
+// Everything the handler does is async-signal-safe: loads and stores of plain memory, and for
+// a sent SIGFPE tcsetattr, signal and raise.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -15,6 +20,7 @@
 #include <cstdint>
 
 #include "platform/fault_trap_common.h"
+#include "platform/posix/terminal/terminal_session.h"
 #include "platform/x87_environment.h"
 
 namespace {
@@ -52,6 +58,13 @@ void walkCallChain(uintptr_t frame, uintptr_t stackPointer, FailureRecord& recor
 
 void onFloatingPointFault(int, siginfo_t* info, void* context) {
   auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
+  if (info == nullptr || info->si_code <= 0) {
+    // Sent, not raised: it comes again under the default action when the handler returns.
+    TerminalSession::putSettingsBack();
+    signal(SIGFPE, SIG_DFL);
+    raise(SIGFPE);
+    return;
+  }
   if (failureRecord == nullptr || failureRecord->number != 0) {
     // A fault after the first one (in the shut-down itself): the default action ends the
     // process when the instruction faults again.

@@ -21,6 +21,8 @@
 //     terminal_host        one write() per frame
 //   screen bytes
 
+#include <signal.h>
+
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -42,8 +44,6 @@ class TerminalHost final : public ConsoleHost {
   static constexpr uint32_t kStartInputMode = 0x0007;
   // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
   static constexpr std::chrono::milliseconds kEscapeWait{50};
-  // How long pause() waits for input when nothing is pending; a key ends the wait at once.
-  static constexpr int kIdleWaitMilliseconds = 1000;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -84,7 +84,8 @@ class TerminalHost final : public ConsoleHost {
   void show();
   std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
-  void readInput(int timeoutMilliseconds);
+  void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
+  void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
   void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
