@@ -235,7 +235,7 @@ case_sigfpe_sent() {
   kill -FPE "$(cat "$work/pid")"
   expect_exit 136
   screen_has "Runtime error" && fail "a failure report"
-  expect_row 0 "Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5"
+  expect_row 0 "$(head -n 1 "$report_file")"
 }
 
 # The user's output settings do not move or change what is drawn: CR is not turned into LF
@@ -260,7 +260,7 @@ case_background_start() {
   eventually "the program to stop in the background" stopped
   eventually "the stop to be reported" stops_reported 1
   not_raw_mode || fail "raw mode in the background"
-  screen_has "Дано" && fail "drew in the background"
+  screen_has "$(head -n 1 "$report_file" | cut -d ' ' -f 1)" && fail "drew in the background"
   shell fg
   expect_cursor 43,9
   expect_screen "$report_80x25"
