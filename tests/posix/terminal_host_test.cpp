@@ -272,11 +272,18 @@ bool coreFilesByKernel() {
 // Each signal from outside, while the host waits in raw mode, ends the process by its default
 // action with the settings put back. Ctrl+\ (SIGQUIT) leaves no core file even where core files
 // are allowed. (Under AddressSanitizer SIGSEGV and SIGBUS are its own: it reports and exits.)
+#if defined(__SANITIZE_ADDRESS__)
+#define TABULATE_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TABULATE_ADDRESS_SANITIZER 1
+#endif
+#endif
 TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   const int endingSignals[] = {
       SIGHUP,    SIGTERM, SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
       SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGILL,  SIGABRT,
-#ifndef __SANITIZE_ADDRESS__
+#ifndef TABULATE_ADDRESS_SANITIZER
       SIGSEGV,   SIGBUS,
 #endif
 #ifdef SIGPWR

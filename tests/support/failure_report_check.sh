@@ -50,12 +50,14 @@ code_lines() {  # executable, address
 
 # The source line a fault is signalled at, by fault: the failure number, or the number and the
 # step when it names a step of its own. Without optimisation the next x87 instruction may be the
-# store of the step's own result, so the step's line counts as well as the wait after it.
+# store of the step's own result, so the step's line counts as well as the wait after it. The
+# exponential's overflow is raised by its own multiplication, which clang's line table names
+# without the call around it.
 declare -A faulting_step=(
   [208]='r = x / q|settle\(r\)'
   [207]='q = squareRoot|settle\(q\)'
   [205]='settleStore\(u\)'
-  [205:exponential]='c = exponential'
+  [205:exponential]='c = exponential|fmul %%st\(0\), %%st'
 )
 
 check_failure_report() {  # name, executable, fault (as faulting_step), file holding standard error
