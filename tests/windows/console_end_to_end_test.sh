@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program under wine, in wine's console inside a terminal: tmux, 80×25, on a socket of the
 # test's own. The whole screen must be the report (at 80×1 the prompt alone, every line having
-# scrolled the one row blank), the cursor must wait behind the prompt, the typed line is echoed
-# and edited by the program's line editor, and Enter ends the program with status 0. With
-# standard output redirected, nothing is shown and Enter still ends it. With standard input from
+# scrolled the one row blank), the cursor must wait behind the prompt, the typed line (Cyrillic
+# too) is echoed and edited by the program's line editor, and Enter ends the program with
+# status 0. With standard output redirected, nothing is shown and Enter still ends it. With standard input from
 # a file, its bytes are the typed line (Windows-1251, shown as Cyrillic), and the program ends on
 # its own: at the file's CR, or at its end when it is empty. The build with z = 0 shows the given
 # data and the table's head, then faults: its report goes to standard error, not to the screen,
@@ -124,6 +124,21 @@ else
   fail "typed line: the report did not appear"
 fi
 finish "typed line"
+
+# --- typed Cyrillic: stored and echoed as the ANSI code page's bytes, not the input one's -----
+start "$tabulate" ""
+if wait_for 90 screen_is "$report"; then
+  tmux_ send-keys -t tabulate -l 'жЖёЯя'
+  if wait_for 30 screen_and_cursor_are "$(expected_screen жЖёЯя)" "$((prompt_width + 5)),9"; then
+    pass
+  else
+    fail "Cyrillic: cursor $(cursor), screen:"
+    diff <(echo "$(expected_screen жЖёЯя)") <(echo "$(screen)")
+  fi
+else
+  fail "Cyrillic: the report did not appear"
+fi
+finish "Cyrillic"
 
 # --- Esc erases the whole line (wine reports it without its character) -----------------------
 start "$tabulate" ""

@@ -319,6 +319,54 @@ TEST_F(Win32ConsoleHostTest, EscWithoutItsCharacterErasesTheLine) {
   EXPECT_EQ(characters(0, 0, 4), "x   ");
 }
 
+// Typed characters are stored and echoed as their bytes in the ANSI code page, whatever the
+// console's input code page; one the ANSI code page lacks is no key. The console's code pages
+// stay as they were.
+TEST_F(Win32ConsoleHostTest, TypedCharactersAreTheBytesOfTheAnsiCodePage) {
+  // Four letters of the upper half of the ANSI code page (in Windows-1251 "ЖжЯя").
+  const std::string bytes = "\xC6\xE6\xDF\xFF";
+  std::wstring letters(bytes.size(), L'\0');
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                static_cast<int>(bytes.size()), letters.data(),
+                                static_cast<int>(letters.size())),
+            4);
+  const UINT inputCodePage = GetConsoleCP();
+  const UINT outputCodePage = GetConsoleOutputCP();
+  SetConsoleCursorPosition(output_, {0, 0});
+  const auto pushCharacter = [this](WCHAR character) {
+    for (const bool down : {true, false}) {
+      INPUT_RECORD record{};
+      record.EventType = KEY_EVENT;
+      record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+      record.Event.KeyEvent.wRepeatCount = 1;
+      record.Event.KeyEvent.uChar.UnicodeChar = character;
+      DWORD written = 0;
+      WriteConsoleInputW(input_, &record, 1, &written);
+    }
+  };
+  pushCharacter(letters[0]);
+  pushCharacter(letters[1]);
+  pushCharacter(0x4E00);  // a CJK ideograph: in no single-byte code page
+  pushCharacter(letters[2]);
+  pushCharacter(letters[3]);
+  pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', 0));
+  pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::span<const uint8_t> line = device.readLine();
+
+  EXPECT_EQ(std::string(line.begin(), line.end()), bytes + "\r\n");
+  WCHAR shown[5] = {};
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(output_, shown, 5, {0, 0}, &read);
+  EXPECT_EQ(std::wstring(shown, read), letters + L" ");
+  EXPECT_EQ(GetConsoleCP(), inputCodePage);
+  EXPECT_EQ(GetConsoleOutputCP(), outputCodePage);
+}
+
 // The device over the real console: its own wrapping and scrolling inside the window, by cell
 // writes and ScrollConsoleScreenBufferA.
 TEST_F(Win32ConsoleHostTest, DeviceWritesWrapsAndScrollsInsideTheWindow) {

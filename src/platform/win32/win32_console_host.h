@@ -61,7 +61,17 @@ class Win32ConsoleHost final : public ConsoleHost {
   ByteInput bytes_;          // the keys of input that is no console
 };
 
-// An input record as the device sees it: key events with their fields, everything else (mouse,
-// focus, menu, buffer size) as an event without a key. The character is the byte of
-// uChar.AsciiChar, whose type is signed: bytes above 127 must not become negative.
-InputEvent inputEventOf(const INPUT_RECORD& record);
+// An input record read by ReadConsoleInputW as the device sees it: key events with their fields,
+// everything else (mouse, focus, menu, buffer size) as an event without a key. The character is
+// the event's UTF-16 character as a byte of `codePage` (characterByteOf).
+InputEvent inputEventOf(const INPUT_RECORD& record, UINT codePage = CP_ACP);
+
+// A UTF-16 character as its byte in a single-byte code page; 0 (no byte) for a character the
+// code page lacks, which is never replaced by a look-alike (no best fit) or by the default
+// character.
+//
+// Typed characters must be the bytes of the ANSI code page, in which the device stores and
+// echoes them. The console's "A" input functions give them in its input code page instead
+// (866 where the ANSI one is 1251), and under wine every Cyrillic letter would echo as some
+// other character; the console's code pages are left as they are.
+uint8_t characterByteOf(WCHAR character, UINT codePage);
