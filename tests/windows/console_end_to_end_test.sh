@@ -76,6 +76,10 @@ terminal_is_raw() { stty -F "$(tmux_ display-message -p -t tabulate '#{pane_tty}
 # has ended, for a last look at the screen.
 start() {  # program, redirections ("" for none), rows of the terminal (default 25)
   rm -f "$work/status"
+  # Each run gets a server of its own: a new one on the last one's socket could meet it still
+  # shutting down, and go down with it.
+  runs=$((${runs:-0} + 1))
+  socket="tabulate-wine-$$-$RANDOM-$runs"
   tmux_ -f /dev/null start-server \; set-option -g status off \; \
     new-session -d -s tabulate -x 80 -y "${3:-25}" \
     "$(printf '%q ' "$wine_run" "$prefix" "$1") $2; echo \$? >'$work/status'; sleep 600"
