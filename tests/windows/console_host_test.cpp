@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "output/console_device.h"
 #include "platform/win32/win32_console_host.h"
@@ -264,6 +265,22 @@ TEST_F(Win32ConsoleHostTest, TheInputHandleIsTheOneTakenWhenTheHostWasMade) {
   ASSERT_TRUE(host_->readInputEvent(event));
   EXPECT_EQ(event.key.character, 'z');
   CloseHandle(file);
+}
+
+// The pause sleeps until input arrives: it ends with an event waiting, however long the user
+// takes (here a key typed by another thread a while later), and not before.
+TEST_F(Win32ConsoleHostTest, PauseEndsOnlyWhenAnEventIsWaiting) {
+  ASSERT_EQ(host_->pendingInputEvents(), 0u);
+  std::thread user([this] {
+    Sleep(300);
+    pushInput(keyRecord(true, 'Z', 0x2C, 'z', 0));
+  });
+
+  host_->pause();
+  const uint32_t pending = host_->pendingInputEvents();
+  user.join();
+
+  EXPECT_EQ(pending, 1u);
 }
 
 // The console composes Alt and keypad digits itself and puts the result into the event of Alt's

@@ -138,7 +138,8 @@ void Win32ConsoleHost::pause() {
     readBytes();
     return;
   }
-  WaitForSingleObject(input_, 1);
+  // A handle that cannot be waited on falls back on the pause of 1 ms.
+  if (WaitForSingleObject(input_, INFINITE) == WAIT_FAILED) Sleep(1);
 }
 
 // Reads until an event is waiting. A read blocks until bytes arrive and returns what there is,

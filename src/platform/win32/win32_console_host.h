@@ -44,10 +44,11 @@ class Win32ConsoleHost final : public ConsoleHost {
 
   void addControlHandler(ConsoleControlHandler handler) override;
 
-  // Waits up to 1 ms on the input handle instead of sleeping: a console that delivers key
-  // events only to a thread waiting on its input (wine's terminal console does so) then
-  // still gets them to the device, and a real console ends the wait as soon as a key arrives.
-  // Input that is no console is read instead, until there is a key.
+  // Waits on the input handle until an input event is there, instead of sleeping 1 ms and
+  // looking again: the thread sleeps while the user does nothing, and is woken by the first
+  // event. (A console that delivers key events only to a thread waiting on its input, as wine's
+  // terminal console does, gets them to the device too.) Input that is no console is read
+  // instead, until there is a key.
   void pause() override;
 
   // Bytes read from input that is no console at a time.
