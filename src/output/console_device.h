@@ -35,11 +35,6 @@ class ConsoleDevice : public TextSink, public LineSource {
   // Hands pending output to writeText and restores the output code page saved at open.
   void close();
 
-  // Places one byte at `cursor`, then wraps and scrolls.
-  void putChar(uint8_t byte);
-  // Moves the window's rows up by one within its columns; the bottom row becomes blank.
-  void scrollWindowUp();
-
   // TextSink: the standard output stream's staging buffer arrives here.
   bool write(const char* bytes, int count) override;
 
@@ -50,16 +45,27 @@ class ConsoleDevice : public TextSink, public LineSource {
     uint32_t column = 0, row = 0;
   };
 
-  Window window;                     // the visible window at open; never changes afterwards
-  Cursor cursor;                     // where the next byte goes, during writeText / readLine
-  uint8_t TextAttribute = 0;         // the attribute of every cell the device writes
-  uint16_t savedOutputCodePage = 0;  // the output code page found at open
-
-  uint8_t lineBuffer[kLineBufferSize] = {};  // the line being edited
-  int32_t lineCursor = 0;                    // where the next typed byte goes
-  int32_t lineLength = 0;                    // bytes in the line
+  // The device's state, read-only (for tests): a view of references, so it follows every change,
+  // and only the device makes them.
+  struct StateView {
+    const Window& window;
+    const Cursor& cursor;
+    const uint8_t& TextAttribute;
+    const uint16_t& savedOutputCodePage;
+    std::span<const uint8_t, kLineBufferSize> lineBuffer;
+    const int32_t& lineCursor;
+    const int32_t& lineLength;
+  };
+  StateView state() const {
+    return {window, cursor, TextAttribute, savedOutputCodePage, lineBuffer, lineCursor, lineLength};
+  }
 
  private:
+  // Places one byte at `cursor`, then wraps and scrolls.
+  void putChar(uint8_t byte);
+  // Moves the window's rows up by one within its columns; the bottom row becomes blank.
+  void scrollWindowUp();
+
   // What one key event means to the line editor: a byte 1 to 255, one of the cursor keys
   // (numbered from 1000 so that they never collide with a byte), or nothing.
   enum EditorKey : int {
@@ -83,6 +89,15 @@ class ConsoleDevice : public TextSink, public LineSource {
   void echoForward();
   void echoBack();
   void typeByte(uint8_t byte);
+
+  Window window;                     // the visible window at open; never changes afterwards
+  Cursor cursor;                     // where the next byte goes, during writeText / readLine
+  uint8_t TextAttribute = 0;         // the attribute of every cell the device writes
+  uint16_t savedOutputCodePage = 0;  // the output code page found at open
+
+  uint8_t lineBuffer[kLineBufferSize] = {};  // the line being edited
+  int32_t lineCursor = 0;                    // where the next typed byte goes
+  int32_t lineLength = 0;                    // bytes in the line
 
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close

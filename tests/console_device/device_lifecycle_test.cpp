@@ -32,13 +32,14 @@ MemoryConsoleSetup russianConsole() {
 
 TEST(Open, CapturesTheWindowTheColoursAndTheCodePage) {
   OpenDevice console(russianConsole());
+  const ConsoleDevice::StateView state = console.device.state();
 
-  EXPECT_EQ(console.device.window.left, 2u);
-  EXPECT_EQ(console.device.window.top, 1u);
-  EXPECT_EQ(console.device.window.right, 17u);
-  EXPECT_EQ(console.device.window.bottom, 4u);
-  EXPECT_EQ(console.device.TextAttribute, 0x1E);
-  EXPECT_EQ(console.device.savedOutputCodePage, 866);
+  EXPECT_EQ(state.window.left, 2u);
+  EXPECT_EQ(state.window.top, 1u);
+  EXPECT_EQ(state.window.right, 17u);
+  EXPECT_EQ(state.window.bottom, 4u);
+  EXPECT_EQ(state.TextAttribute, 0x1E);
+  EXPECT_EQ(state.savedOutputCodePage, 866);
   EXPECT_THAT(console.host.codePageChanges(), IsEmpty());
   EXPECT_THAT(console.host.bufferRows(), Each(std::string(20, '#'))) << "open draws nothing";
 }
@@ -177,18 +178,19 @@ MemoryConsoleSetup notAConsole() {
 
 TEST(NotAConsole, TheDeviceSeesTheZeroedRecords) {
   OpenDevice console(notAConsole());
+  const ConsoleDevice::StateView state = console.device.state();
 
-  EXPECT_EQ(console.device.window.left, 0u);
-  EXPECT_EQ(console.device.window.top, 0u);
-  EXPECT_EQ(console.device.window.right, 0u);
-  EXPECT_EQ(console.device.window.bottom, 0u);
-  EXPECT_EQ(console.device.TextAttribute, 0);
-  EXPECT_EQ(console.device.savedOutputCodePage, 866);
+  EXPECT_EQ(state.window.left, 0u);
+  EXPECT_EQ(state.window.top, 0u);
+  EXPECT_EQ(state.window.right, 0u);
+  EXPECT_EQ(state.window.bottom, 0u);
+  EXPECT_EQ(state.TextAttribute, 0);
+  EXPECT_EQ(state.savedOutputCodePage, 866);
   EXPECT_EQ(console.host.inputMode(), 0x01F6u);
 
   console.write("");
-  EXPECT_EQ(console.device.cursor.column, 0u);
-  EXPECT_EQ(console.device.cursor.row, 0u);
+  EXPECT_EQ(state.cursor.column, 0u);
+  EXPECT_EQ(state.cursor.row, 0u);
 }
 
 TEST(NotAConsole, NothingIsShownAndTheLineIsStillRead) {

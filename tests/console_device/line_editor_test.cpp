@@ -108,7 +108,7 @@ TEST_P(LineEditor, EditsTheLineByTheKeyTable) {
 
   EXPECT_EQ(console.line(), example.line);
   EXPECT_EQ(std::string(line.begin(), line.end()), example.line);
-  EXPECT_EQ(console.device.lineCursor, 0);
+  EXPECT_EQ(console.device.state().lineCursor, 0);
   EXPECT_EQ(console.host.windowLines(), example.window);
   EXPECT_EQ(console.host.cursor(), example.cursor);
 }
@@ -347,7 +347,7 @@ TEST(LineEditorEcho, EraseAtTheLeftColumnLeavesThePreviousRowAlone) {
 
   EXPECT_THROW(console.device.readLine(), MemoryConsoleHost::InputExhausted);
 
-  EXPECT_EQ(console.device.lineLength, 4);
+  EXPECT_EQ(console.device.state().lineLength, 4);
   EXPECT_THAT(console.host.windowLines(), ElementsAre("abcde", "", ""));
   EXPECT_EQ(console.host.cursor(), (CellPosition{0, 1}));
 }
@@ -409,7 +409,7 @@ TEST(LineEditorLimit, BytesBeyondThe254thAreDroppedWithoutEcho) {
   console.device.readLine();
 
   EXPECT_EQ(console.line(), std::string(254, 'a') + "\r\n");
-  EXPECT_EQ(console.device.lineLength, 256);
+  EXPECT_EQ(console.device.state().lineLength, 256);
   EXPECT_THAT(console.host.windowLines(),
               ElementsAre(std::string(127, 'a'), std::string(127, 'a'), "", ""));
   EXPECT_EQ(console.host.cursor(), (CellPosition{0, 3}));

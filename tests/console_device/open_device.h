@@ -20,8 +20,9 @@ struct OpenDevice {
   }
   // The line buffer's bytes, lineLength of them.
   std::string line() const {
-    return std::string(reinterpret_cast<const char*>(device.lineBuffer),
-                       static_cast<size_t>(device.lineLength));
+    const ConsoleDevice::StateView state = device.state();
+    return std::string(reinterpret_cast<const char*>(state.lineBuffer.data()),
+                       static_cast<size_t>(state.lineLength));
   }
 
   MemoryConsoleHost host;

@@ -151,14 +151,16 @@ TEST(WriteText, ScrollingMovesOnlyTheWindowAndBlanksItsBottomRowInTheDeviceColou
                                                        ".............."));
 }
 
-TEST(ScrollWindowUp, MovesTheRowsBelowTheTopUpAndKeepsTheirColours) {
+// A line feed on the bottom row scrolls the window by one row and writes nothing.
+TEST(WriteText, ScrollingMovesTheRowsBelowTheTopUpAndKeepsTheirColours) {
   OpenDevice console(framedConsole());
   console.host.setText(2, 2, "aaaaaaaaaa", 0x2F);
   console.host.setText(2, 3, "bbbbbbbbbb", 0x3F);
   console.host.setText(2, 4, "cccccccccc", 0x4F);
   console.host.setText(2, 5, "dddddddddd", 0x5F);
+  console.host.setCursorPosition({6, 5});
 
-  console.device.scrollWindowUp();
+  console.write("\n");
 
   EXPECT_THAT(console.host.bufferRows(), ElementsAre("##############",  //
                                                      "##############",  //
@@ -172,6 +174,7 @@ TEST(ScrollWindowUp, MovesTheRowsBelowTheTopUpAndKeepsTheirColours) {
   EXPECT_EQ(console.host.attributeAt(11, 4), 0x5F);
   EXPECT_EQ(attributeRow(console.host, 5), "..TTTTTTTTTT..");
   EXPECT_EQ(attributeRow(console.host, 6), "..............");
+  EXPECT_EQ(console.host.cursor(), (CellPosition{6, 5}));
 }
 
 // A window one row high has no rows to move up: every scroll blanks its one row, in the device's

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The program under wine, in wine's console inside a terminal: tmux, 80×25, on a socket of the
 # test's own. The whole screen must be the report (at 80×1 the prompt alone, every line having
-# scrolled the one row blank), the cursor must wait behind the prompt, the typed line is echoed
-# and edited by the program's line editor, and Enter ends the program with status 0. With
-# standard output redirected, nothing is shown and Enter still ends it. With standard input from
+# scrolled the one row blank), the cursor must wait behind the prompt, the typed line (Cyrillic
+# too) is echoed and edited by the program's line editor, and Enter ends the program with
+# status 0. With standard output redirected, nothing is shown and Enter still ends it. With standard input from
 # a file, its bytes are the typed line (Windows-1251, shown as Cyrillic), and the program ends on
 # its own: at the file's CR, or at its end when it is empty. The build with z = 0 shows the given
 # data and the table's head, then faults: its report goes to standard error, not to the screen,
@@ -71,6 +71,10 @@ terminal_is_raw() { stty -F "$(tmux_ display-message -p -t tabulate '#{pane_tty}
 # has ended, for a last look at the screen.
 start() {  # program, redirections ("" for none), rows of the terminal (default 25)
   rm -f "$work/status"
+  # Each run gets a server of its own: a new one on the last one's socket could meet it still
+  # shutting down, and go down with it.
+  runs=$((${runs:-0} + 1))
+  socket="tabulate-wine-$$-$RANDOM-$runs"
   tmux_ -f /dev/null start-server \; set-option -g status off \; \
     new-session -d -s tabulate -x 80 -y "${3:-25}" \
     "$(printf '%q ' "$wine_run" "$prefix" "$1") $2; echo \$? >'$work/status'; sleep 600"
@@ -119,6 +123,21 @@ else
   fail "typed line: the report did not appear"
 fi
 finish "typed line"
+
+# --- typed Cyrillic: stored and echoed as the ANSI code page's bytes, not the input one's -----
+start "$tabulate" ""
+if wait_for 90 screen_is "$report"; then
+  tmux_ send-keys -t tabulate -l 'жЖёЯя'
+  if wait_for 30 screen_and_cursor_are "$(expected_screen жЖёЯя)" "$((prompt_width + 5)),9"; then
+    pass
+  else
+    fail "Cyrillic: cursor $(cursor), screen:"
+    diff <(echo "$(expected_screen жЖёЯя)") <(echo "$(screen)")
+  fi
+else
+  fail "Cyrillic: the report did not appear"
+fi
+finish "Cyrillic"
 
 # --- Esc erases the whole line (wine reports it without its character) -----------------------
 start "$tabulate" ""

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "output/console_device.h"
 #include "platform/win32/win32_console_host.h"
@@ -266,6 +267,22 @@ TEST_F(Win32ConsoleHostTest, TheInputHandleIsTheOneTakenWhenTheHostWasMade) {
   CloseHandle(file);
 }
 
+// The pause sleeps until input arrives: it ends with an event waiting, however long the user
+// takes (here a key typed by another thread a while later), and not before.
+TEST_F(Win32ConsoleHostTest, PauseEndsOnlyWhenAnEventIsWaiting) {
+  ASSERT_EQ(host_->pendingInputEvents(), 0u);
+  std::thread user([this] {
+    Sleep(300);
+    pushInput(keyRecord(true, 'Z', 0x2C, 'z', 0));
+  });
+
+  host_->pause();
+  const uint32_t pending = host_->pendingInputEvents();
+  user.join();
+
+  EXPECT_EQ(pending, 1u);
+}
+
 // The console composes Alt and keypad digits itself and puts the result into the event of Alt's
 // release as well; the device composes from the digit presses. Over the real console input
 // buffer, Alt with keypad 6, 5 must type one "A", not two.
@@ -317,6 +334,54 @@ TEST_F(Win32ConsoleHostTest, EscWithoutItsCharacterErasesTheLine) {
 
   EXPECT_EQ(std::string(line.begin(), line.end()), "x\r\n");
   EXPECT_EQ(characters(0, 0, 4), "x   ");
+}
+
+// Typed characters are stored and echoed as their bytes in the ANSI code page, whatever the
+// console's input code page; one the ANSI code page lacks is no key. The console's code pages
+// stay as they were.
+TEST_F(Win32ConsoleHostTest, TypedCharactersAreTheBytesOfTheAnsiCodePage) {
+  // Four letters of the upper half of the ANSI code page (in Windows-1251 "ЖжЯя").
+  const std::string bytes = "\xC6\xE6\xDF\xFF";
+  std::wstring letters(bytes.size(), L'\0');
+  ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
+                                static_cast<int>(bytes.size()), letters.data(),
+                                static_cast<int>(letters.size())),
+            4);
+  const UINT inputCodePage = GetConsoleCP();
+  const UINT outputCodePage = GetConsoleOutputCP();
+  SetConsoleCursorPosition(output_, {0, 0});
+  const auto pushCharacter = [this](WCHAR character) {
+    for (const bool down : {true, false}) {
+      INPUT_RECORD record{};
+      record.EventType = KEY_EVENT;
+      record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+      record.Event.KeyEvent.wRepeatCount = 1;
+      record.Event.KeyEvent.uChar.UnicodeChar = character;
+      DWORD written = 0;
+      WriteConsoleInputW(input_, &record, 1, &written);
+    }
+  };
+  pushCharacter(letters[0]);
+  pushCharacter(letters[1]);
+  pushCharacter(0x4E00);  // a CJK ideograph: in no single-byte code page
+  pushCharacter(letters[2]);
+  pushCharacter(letters[3]);
+  pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', 0));
+  pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::span<const uint8_t> line = device.readLine();
+
+  EXPECT_EQ(std::string(line.begin(), line.end()), bytes + "\r\n");
+  WCHAR shown[5] = {};
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(output_, shown, 5, {0, 0}, &read);
+  EXPECT_EQ(std::wstring(shown, read), letters + L" ");
+  EXPECT_EQ(GetConsoleCP(), inputCodePage);
+  EXPECT_EQ(GetConsoleOutputCP(), outputCodePage);
 }
 
 // The device over the real console: its own wrapping and scrolling inside the window, by cell

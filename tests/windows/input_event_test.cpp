@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ios>
+
 #include "platform/win32/win32_console_host.h"
 
 namespace {
 
-INPUT_RECORD keyRecord(BOOL down, WORD repeat, WORD virtualKey, WORD scanCode, CHAR character,
+// A key record as ReadConsoleInputW gives it: the character in UTF-16.
+INPUT_RECORD keyRecord(BOOL down, WORD repeat, WORD virtualKey, WORD scanCode, WCHAR character,
                        DWORD state) {
   INPUT_RECORD record{};
   record.EventType = KEY_EVENT;
@@ -14,7 +18,7 @@ INPUT_RECORD keyRecord(BOOL down, WORD repeat, WORD virtualKey, WORD scanCode, C
   record.Event.KeyEvent.wRepeatCount = repeat;
   record.Event.KeyEvent.wVirtualKeyCode = virtualKey;
   record.Event.KeyEvent.wVirtualScanCode = scanCode;
-  record.Event.KeyEvent.uChar.AsciiChar = character;
+  record.Event.KeyEvent.uChar.UnicodeChar = character;
   record.Event.KeyEvent.dwControlKeyState = state;
   return record;
 }
@@ -46,14 +50,48 @@ TEST(InputEventOf, AnyNonZeroKeyDownIsAPress) {
   EXPECT_TRUE(inputEventOf(keyRecord(2, 1, 'A', 0x1E, 'a', 0)).key.keyDown);
 }
 
-// AsciiChar is a signed char: the upper half of the code page must keep its byte values.
-TEST(InputEventOf, BytesAbove127StayAsTheyAre) {
-  EXPECT_EQ(inputEventOf(keyRecord(TRUE, 1, 0xDE, 0x28, static_cast<CHAR>(0xFD), 0)).key.character,
-            0xFD);
-  EXPECT_EQ(inputEventOf(keyRecord(TRUE, 1, 'F', 0x21, static_cast<CHAR>(0x80), 0)).key.character,
-            0x80);
-  EXPECT_EQ(inputEventOf(keyRecord(TRUE, 1, 'A', 0x1E, static_cast<CHAR>(0xFF), 0)).key.character,
-            0xFF);
+// The typed character becomes its byte in the code page it is converted with (the ANSI one in
+// the host), not in the console's input code page: "ж" is 0xE6 in Windows-1251, not 866's 0xA6.
+TEST(InputEventOf, TheCharacterIsItsByteInTheCodePage) {
+  EXPECT_EQ(inputEventOf(keyRecord(TRUE, 1, 0xBA, 0x27, L'ж', 0), 1251).key.character, 0xE6);
+  EXPECT_EQ(inputEventOf(keyRecord(TRUE, 1, 0xBA, 0x27, L'ж', 0), 866).key.character, 0xA6);
+  EXPECT_EQ(inputEventOf(keyRecord(TRUE, 1, 'E', 0x12, L'é', 0), 1252).key.character, 0xE9);
+}
+
+TEST(CharacterByteOf, GivesTheCodePagesByte) {
+  struct Case {
+    WCHAR character;
+    UINT codePage;
+    uint8_t byte;
+  };
+  const Case cases[] = {
+      {L'ж', 1251, 0xE6}, {L'Ж', 1251, 0xC6}, {L'ё', 1251, 0xB8}, {L'Я', 1251, 0xDF},
+      {L'я', 1251, 0xFF}, {L'№', 1251, 0xB9}, {L'€', 1251, 0x88}, {L'é', 1252, 0xE9},
+      {L'€', 1252, 0x80}, {L'a', 1251, 'a'},  {L'\x03', 1251, 3}, {L'\r', 1251, 13},
+      {L'\t', 1252, 9},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(characterByteOf(c.character, c.codePage), c.byte)
+        << "U+" << std::hex << static_cast<int>(c.character) << " in " << std::dec << c.codePage;
+  }
+}
+
+// A character the code page lacks is no byte: not its default character "?", and not a
+// look-alike ("a" for "ā", "e" for "é").
+TEST(CharacterByteOf, ACharacterTheCodePageLacksIsNoByte) {
+  struct Case {
+    WCHAR character;
+    UINT codePage;
+  };
+  const Case cases[] = {
+      {L'é', 1251},  {L'ā', 1251},   {L'ж', 1252},
+      {L'ā', 1252},  {0x4E00, 1251}, {0xD800, 1251},  // a CJK ideograph; half of a surrogate pair
+      {L'\0', 1251},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(characterByteOf(c.character, c.codePage), 0)
+        << "U+" << std::hex << static_cast<int>(c.character) << " in " << std::dec << c.codePage;
+  }
 }
 
 TEST(InputEventOf, EventsOtherThanKeysCarryNoKey) {
@@ -61,7 +99,7 @@ TEST(InputEventOf, EventsOtherThanKeysCarryNoKey) {
     INPUT_RECORD record{};
     record.EventType = type;
     record.Event.KeyEvent.bKeyDown = TRUE;  // whatever the union holds, it is no key
-    record.Event.KeyEvent.uChar.AsciiChar = 'x';
+    record.Event.KeyEvent.uChar.UnicodeChar = L'x';
     const InputEvent event = inputEventOf(record);
     EXPECT_EQ(event.type, InputEvent::Type::Other) << "event type " << type;
     EXPECT_EQ(event.key.character, 0) << "event type " << type;

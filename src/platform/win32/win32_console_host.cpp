@@ -114,7 +114,7 @@ uint32_t Win32ConsoleHost::pendingInputEvents() {
   return count;
 }
 
-// Like ReadConsoleInputA, the read of input that is no console waits until there is an event.
+// Like ReadConsoleInputW, the read of input that is no console waits until there is an event.
 bool Win32ConsoleHost::readInputEvent(InputEvent& event) {
   if (!consoleInput_) {
     readBytes();
@@ -122,7 +122,7 @@ bool Win32ConsoleHost::readInputEvent(InputEvent& event) {
   }
   INPUT_RECORD record{};
   DWORD read = 0;
-  if (!ReadConsoleInputA(input_, &record, 1, &read) || read != 1) return false;
+  if (!ReadConsoleInputW(input_, &record, 1, &read) || read != 1) return false;
   event = inputEventOf(record);
   return true;
 }
@@ -138,7 +138,8 @@ void Win32ConsoleHost::pause() {
     readBytes();
     return;
   }
-  WaitForSingleObject(input_, 1);
+  // A handle that cannot be waited on falls back on the pause of 1 ms.
+  if (WaitForSingleObject(input_, INFINITE) == WAIT_FAILED) Sleep(1);
 }
 
 // Reads until an event is waiting. A read blocks until bytes arrive and returns what there is,
@@ -158,7 +159,7 @@ void Win32ConsoleHost::readBytes() {
   }
 }
 
-InputEvent inputEventOf(const INPUT_RECORD& record) {
+InputEvent inputEventOf(const INPUT_RECORD& record, UINT codePage) {
   InputEvent event;
   if (record.EventType != KEY_EVENT) return event;
   const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
@@ -167,7 +168,17 @@ InputEvent inputEventOf(const INPUT_RECORD& record) {
   event.key.repeatCount = key.wRepeatCount;
   event.key.virtualKeyCode = key.wVirtualKeyCode;
   event.key.virtualScanCode = key.wVirtualScanCode;
-  event.key.character = static_cast<uint8_t>(key.uChar.AsciiChar);
+  event.key.character = characterByteOf(key.uChar.UnicodeChar, codePage);
   event.key.controlKeyState = key.dwControlKeyState;
   return event;
+}
+
+uint8_t characterByteOf(WCHAR character, UINT codePage) {
+  if (character == 0) return 0;
+  char byte = 0;
+  BOOL usedDefault = FALSE;
+  const int length = WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, &character, 1, &byte, 1,
+                                         nullptr, &usedDefault);
+  if (length != 1 || usedDefault) return 0;
+  return static_cast<uint8_t>(byte);
 }

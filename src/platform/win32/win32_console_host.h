@@ -44,10 +44,11 @@ class Win32ConsoleHost final : public ConsoleHost {
 
   void addControlHandler(ConsoleControlHandler handler) override;
 
-  // Waits up to 1 ms on the input handle instead of sleeping: a console that delivers key
-  // events only to a thread waiting on its input (wine's terminal console does so) then
-  // still gets them to the device, and a real console ends the wait as soon as a key arrives.
-  // Input that is no console is read instead, until there is a key.
+  // Waits on the input handle until an input event is there, instead of sleeping 1 ms and
+  // looking again: the thread sleeps while the user does nothing, and is woken by the first
+  // event. (A console that delivers key events only to a thread waiting on its input, as wine's
+  // terminal console does, gets them to the device too.) Input that is no console is read
+  // instead, until there is a key.
   void pause() override;
 
   // Bytes read from input that is no console at a time.
@@ -61,7 +62,17 @@ class Win32ConsoleHost final : public ConsoleHost {
   ByteInput bytes_;          // the keys of input that is no console
 };
 
-// An input record as the device sees it: key events with their fields, everything else (mouse,
-// focus, menu, buffer size) as an event without a key. The character is the byte of
-// uChar.AsciiChar, whose type is signed: bytes above 127 must not become negative.
-InputEvent inputEventOf(const INPUT_RECORD& record);
+// An input record read by ReadConsoleInputW as the device sees it: key events with their fields,
+// everything else (mouse, focus, menu, buffer size) as an event without a key. The character is
+// the event's UTF-16 character as a byte of `codePage` (characterByteOf).
+InputEvent inputEventOf(const INPUT_RECORD& record, UINT codePage = CP_ACP);
+
+// A UTF-16 character as its byte in a single-byte code page; 0 (no byte) for a character the
+// code page lacks, which is never replaced by a look-alike (no best fit) or by the default
+// character.
+//
+// Typed characters must be the bytes of the ANSI code page, in which the device stores and
+// echoes them. The console's "A" input functions give them in its input code page instead
+// (866 where the ANSI one is 1251), and under wine every Cyrillic letter would echo as some
+// other character; the console's code pages are left as they are.
+uint8_t characterByteOf(WCHAR character, UINT codePage);
