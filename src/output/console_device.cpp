@@ -26,26 +26,17 @@ bool declineControlEvent(uint32_t /*controlType*/) {
   return false;
 }
 
-CellPosition cellAt(uint32_t column, uint32_t row) {
+CellPosition positionOf(uint32_t column, uint32_t row) {
   return {static_cast<int16_t>(column), static_cast<int16_t>(row)};
 }
 
 // The digit a keypad key stands for while Alt is held, by its scan code; the grey cursor-block
 // keys share these scan codes and count too. -1 for any other key.
 int keypadDigitOf(uint16_t scanCode) {
-  switch (scanCode) {
-    case 0x47: return 7;
-    case 0x48: return 8;
-    case 0x49: return 9;
-    case 0x4B: return 4;
-    case 0x4C: return 5;
-    case 0x4D: return 6;
-    case 0x4F: return 1;
-    case 0x50: return 2;
-    case 0x51: return 3;
-    case 0x52: return 0;
-    default: return -1;
+  for (int digit = 0; digit < 10; ++digit) {
+    if (ScanCode::kKeypadDigit[digit] == scanCode) return digit;
   }
+  return -1;
 }
 
 bool isModifierKey(uint16_t virtualKey) {
@@ -108,20 +99,20 @@ void ConsoleDevice::loadCursor() {
 }
 
 void ConsoleDevice::storeCursor() {
-  host_.setCursorPosition(cellAt(cursor.column, cursor.row));
+  host_.setCursorPosition(positionOf(cursor.column, cursor.row));
 }
 
 // Row by row; cells outside the window keep their contents.
 void ConsoleDevice::clearWindow() {
   for (uint32_t row = window.top; row <= window.bottom; ++row) blankRow(row);
-  host_.setCursorPosition(cellAt(window.left, window.top));
+  host_.setCursorPosition(positionOf(window.left, window.top));
 }
 
 // The window's columns of one row: attributes first, then spaces.
 void ConsoleDevice::blankRow(uint32_t row) {
   const uint32_t width = window.right - window.left + 1;
-  host_.fillAttribute(TextAttribute, width, cellAt(window.left, row));
-  host_.fillCharacter(kSpace, width, cellAt(window.left, row));
+  host_.fillAttribute(TextAttribute, width, positionOf(window.left, row));
+  host_.fillCharacter(kSpace, width, positionOf(window.left, row));
 }
 
 // Backspace moves back within the row only and erases nothing; a line feed keeps the column.
@@ -136,8 +127,8 @@ void ConsoleDevice::putChar(uint8_t byte) {
     case kLineFeed: ++cursor.row; break;
     case kCarriageReturn: cursor.column = window.left; break;
     default:
-      host_.writeCharacter(byte, cellAt(cursor.column, cursor.row));
-      host_.writeAttribute(TextAttribute, cellAt(cursor.column, cursor.row));
+      host_.writeCharacter(byte, positionOf(cursor.column, cursor.row));
+      host_.writeAttribute(TextAttribute, positionOf(cursor.column, cursor.row));
       ++cursor.column;
       break;
   }
@@ -166,7 +157,8 @@ void ConsoleDevice::scrollWindowUp() {
                            static_cast<int16_t>(window.right), static_cast<int16_t>(window.bottom)};
   CellRectangle rowsBelowTop = clip;
   rowsBelowTop.top = static_cast<int16_t>(window.top + 1);
-  host_.scrollRectangle(rowsBelowTop, clip, cellAt(window.left, window.top), kSpace, TextAttribute);
+  host_.scrollRectangle(rowsBelowTop, clip, positionOf(window.left, window.top), kSpace,
+                        TextAttribute);
 }
 
 // The bytes are shown in the ANSI code page, so the program's Windows-1251 texts appear as the

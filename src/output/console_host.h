@@ -172,15 +172,17 @@ class ConsoleHost {
   virtual uint32_t inputMode() = 0;
   virtual void setInputMode(uint32_t mode) = 0;
 
-  // GetNumberOfConsoleInputEvents / ReadConsoleInputA (one event, the oldest). readInputEvent
-  // returns false when nothing could be taken.
+  // GetNumberOfConsoleInputEvents / ReadConsoleInput (one event, the oldest; its character as
+  // a byte of the ANSI code page in force, 0 when it has none). readInputEvent returns false
+  // when nothing could be taken.
   virtual uint32_t pendingInputEvents() = 0;
   virtual bool readInputEvent(InputEvent& event) = 0;
 
   // SetConsoleCtrlHandler(handler, TRUE).
   virtual void addControlHandler(ConsoleControlHandler handler) = 0;
 
-  // Sleep(1): pause the thread for about 1 ms (a host may end the pause early when input
-  // arrives).
+  // The wait between two looks at the input, Sleep(1) at its shortest: a host may wait until
+  // input arrives (or anything else the device must see, such as a resize), for as long as it
+  // takes.
   virtual void pause() = 0;
 };
