@@ -6,8 +6,9 @@
 //
 // formatFixed reads the real's bits and works on them with integer arithmetic only: no
 // floating-point instruction touches the argument, so it is safe with the invalid-operation,
-// division-by-zero and overflow traps unmasked, whatever the bits are. It allocates nothing but
-// the returned string, uses no locale, and gives the exact text at every magnitude.
+// division-by-zero and overflow traps unmasked, whatever the bits are. It uses no locale and
+// gives the exact text at every magnitude. The write forms put the text into the caller's
+// buffer and allocate nothing; the format forms return it as a string.
 //
 // Requests outside what the program needs get these answers:
 // - decimals below 0 count as 0, above 216 as 216;
@@ -24,6 +25,19 @@
 enum class RealKind { Single, Double, Extended };
 
 namespace ValueFormatter {
+
+// The longest texts: a sign, the 4933 integer digits of the largest extended value, the point and
+// 216 places; and a sign with the 19 digits of the largest integer, or else the widest field.
+inline constexpr int kMaxFixedLength = 1 + 4933 + 1 + 216;
+inline constexpr int kMaxIntegerLength = 255;
+
+// Writes the text formatFixed returns to `out`, which has room for kMaxFixedLength characters,
+// and returns the end of what it wrote.
+char* writeFixed(char* out, long double value, RealKind kind, int decimals, int width);
+
+// Writes the text formatInteger returns to `out`, which has room for kMaxIntegerLength
+// characters, and returns the end of what it wrote.
+char* writeInteger(char* out, long long value, int width);
 
 // The text of `value` with `decimals` digits after the point (none and no point for 0), at least
 // `width` characters wide. NaN gives "Nan", the infinities "+Inf" and "-Inf"; any other value
