@@ -19,6 +19,8 @@ class Bignum {
   static constexpr int kLimbCapacity = 192;
 
   explicit Bignum(std::uint64_t value);
+  // The number whose limbs, least significant first, are limbs[0 … count).
+  static Bignum fromLimbs(const std::uint64_t* limbs, int count);
 
   void multiplyBy(std::uint64_t factor);
   void multiplyByPowerOfFive(int exponent);
@@ -26,21 +28,23 @@ class Bignum {
   // Returns whether any bit shifted out was a one.
   bool shiftRight(int bits);
 
-  // Replaces this number by its remainder modulo `divisor` and returns the quotient, by binary
-  // long division. The quotient must be below 2^128.
-  Uint128 divideBy(Bignum divisor);
+  // Replaces this number by its remainder modulo `divisor` (non-zero) and returns the quotient,
+  // by long division a limb at a time. The quotient must be below 2^128.
+  Uint128 divideBy(const Bignum& divisor);
 
   int bitLength() const;
   bool isZero() const { return size_ == 0; }
+  bool operator==(const Bignum& other) const { return compare(other) == 0; }
   // The low 128 bits.
   Uint128 low128() const;
 
  private:
   int compare(const Bignum& other) const;
-  void subtract(const Bignum& other);  // requires other <= *this
   void trim();
 
-  std::uint64_t limb_[kLimbCapacity];  // least significant first; only [0, size_) is meaningful
+  // Only [0, size_) is ever read, so the rest stays uninitialised: a number costs nothing to
+  // make, whatever the capacity.
+  std::uint64_t limb_[kLimbCapacity];  // least significant first
   int size_;                           // limbs in use, the top one non-zero; 0 for zero
 };
 
