@@ -1,6 +1,7 @@
 #include "output/value_formatter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -73,6 +74,17 @@ PlacedDigits placedDigits(const Decimal::BudgetDigits& s, int budget, int decima
   return roundToPlaces(s.digits, s.power, budget, decimals);
 }
 
+// The number of decimal digits of `value`, 0 for zero. A value of b bits has t or t + 1 digits,
+// t = floor(b × log10 2), which (b × 1233) >> 12 gives for every b up to 128; the comparison
+// with 10^t decides.
+int digitCount(Uint128 value) {
+  if (value == 0) return 0;
+  const int high = std::bit_width(static_cast<std::uint64_t>(value >> 64));
+  const int bits = high > 0 ? 64 + high : std::bit_width(static_cast<std::uint64_t>(value));
+  const int estimate = (bits * 1233) >> 12;
+  return estimate + (value >= Decimal::powerOfTen(estimate) ? 1 : 0);
+}
+
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -108,7 +120,8 @@ char* writeDigitsBefore(char* end, Uint128 value) {
 // Blanks ahead of a text of `length` characters so that it ends a field of `width`; a text
 // longer than the field stays whole.
 char* writePadding(char* out, int length, int width) {
-  const int padding = std::max(0, std::clamp(width, 0, kMaxWidth) - length);
+  const int padding = std::clamp(width, 0, kMaxWidth) - length;
+  if (padding <= 0) return out;
   std::memset(out, ' ', static_cast<std::size_t>(padding));
   return out + padding;
 }
@@ -139,20 +152,40 @@ struct DigitRow {
   }
 };
 
+// A row of up to kShortRow digits is laid out with copies of a fixed size, which the compiler
+// turns into a few vector moves: the row is built in a scratch array of zeros, then its integer
+// part and its places are copied whole to their places in the text.
+constexpr int kShortRow = 32;
+
+char* layOutShortRow(char* out, const PlacedDigits& placed, int integerLength, int decimals) {
+  char row[2 * kShortRow];
+  std::memset(row, '0', sizeof row);
+  const int rowLength = integerLength + decimals;
+  writeDigitsBefore(row + rowLength, placed.units);
+  std::memcpy(out, row, kShortRow);
+  if (decimals == 0) return out + integerLength;
+  out[integerLength] = '.';
+  std::memcpy(out + integerLength + 1, row + integerLength, kShortRow);
+  return out + rowLength + 1;
+}
+
 // Sign, integer part, point and places of units × 10^zeros in units of 10^-decimals. The
 // integer part has at least one digit, "0" when the value is below 1; places past the digits of
 // S are zeros, so no text shows more digits than the budget.
 char* layOut(char* out, bool negative, const PlacedDigits& placed, int decimals, int width) {
-  char digitText[40];
-  char* const digitsEnd = digitText + sizeof digitText;
-  const char* digitsStart = writeDigitsBefore(digitsEnd, placed.units);
-  const int count = static_cast<int>(digitsEnd - digitsStart);
+  const int count = digitCount(placed.units);
   const int significant = count + (count > 0 ? placed.zeros : 0);
   const int integerLength = std::max(significant - decimals, 1);
   const int rowLength = integerLength + decimals;
   const int length = (negative ? 1 : 0) + rowLength + (decimals > 0 ? 1 : 0);
   out = writePadding(out, length, width);
   if (negative) *out++ = '-';
+  if (placed.zeros == 0 && rowLength <= kShortRow) {
+    return layOutShortRow(out, placed, integerLength, decimals);
+  }
+  char digitText[40];
+  char* const digitsEnd = digitText + sizeof digitText;
+  const char* digitsStart = writeDigitsBefore(digitsEnd, placed.units);
   const DigitRow row{digitsStart, rowLength - significant, count};
   out = row.write(out, 0, integerLength);
   if (decimals == 0) return out;

@@ -32,7 +32,8 @@ inline constexpr int kMaxFixedLength = 1 + 4933 + 1 + 216;
 inline constexpr int kMaxIntegerLength = 255;
 
 // Writes the text formatFixed returns to `out`, which has room for kMaxFixedLength characters,
-// and returns the end of what it wrote.
+// and returns the end of the text. The bytes after the text, up to kMaxFixedLength, may be
+// overwritten: short texts are laid out with copies of a fixed size.
 char* writeFixed(char* out, long double value, RealKind kind, int decimals, int width);
 
 // Writes the text formatInteger returns to `out`, which has room for kMaxIntegerLength
