@@ -1,6 +1,7 @@
 #include "output/decimal_bignum.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 
 namespace Decimal {
@@ -17,6 +18,56 @@ constexpr std::uint64_t powerOfFive(int exponent) {
   for (int i = 0; i < exponent; ++i) power *= 5;
   return power;
 }
+
+// Multiplies the `size` limbs at `limbs` by `factor` and returns the new size; there must be
+// room for one limb more.
+constexpr int multiplyLimbs(std::uint64_t* limbs, int size, std::uint64_t factor) {
+  std::uint64_t carry = 0;
+  for (int i = 0; i < size; ++i) {
+    const Uint128 product = static_cast<Uint128>(limbs[i]) * factor + carry;
+    limbs[i] = static_cast<std::uint64_t>(product);
+    carry = static_cast<std::uint64_t>(product >> kLimbBits);
+  }
+  if (carry != 0) limbs[size++] = carry;
+  return size;
+}
+
+// The powers 5^(512 k), k = 1 … 9, made at compile time, 6.6 KB together. The largest scale
+// the conversion meets is 5^4972 (the smallest denormal), so a power of five is one entry times
+// at most 14 factors of 5^27: some 3 300 limb products for the largest instead of 16 500 when
+// it is built from 5^27 alone.
+constexpr int kTableStep = 512;
+constexpr int kTableEntries = 9;
+
+template <typename Visit>
+constexpr void forEachTablePower(Visit visit) {
+  // Each factor adds at most one limb.
+  constexpr int kFactors = kTableEntries * ((kTableStep + kFiveStep - 1) / kFiveStep);
+  std::uint64_t power[kFactors + 1] = {1};
+  int size = 1;
+  for (int k = 1; k <= kTableEntries; ++k) {
+    for (int e = kTableStep; e > 0; e -= kFiveStep) {
+      size = multiplyLimbs(power, size, powerOfFive(std::min(e, kFiveStep)));
+    }
+    visit(k, power, size);
+  }
+}
+
+// Where entry k starts in the table: kTableStart[k - 1]; it ends at kTableStart[k].
+constexpr auto kTableStart = [] {
+  std::array<int, kTableEntries + 1> start{};
+  forEachTablePower(
+      [&start](int k, const std::uint64_t*, int size) { start[k] = start[k - 1] + size; });
+  return start;
+}();
+
+constexpr auto kTableLimbs = [] {
+  std::array<std::uint64_t, kTableStart[kTableEntries]> limbs{};
+  forEachTablePower([&limbs](int k, const std::uint64_t* power, int size) {
+    std::copy(power, power + size, limbs.begin() + kTableStart[k - 1]);
+  });
+  return limbs;
+}();
 
 }  // namespace
 
@@ -47,9 +98,37 @@ void Bignum::multiplyBy(std::uint64_t factor) {
   trim();
 }
 
+// Schoolbook multiplication, a row for each of this number's limbs, which the conversion keeps
+// short by multiplying the long table entry last.
+void Bignum::multiplyBy(const std::uint64_t* factor, int count) {
+  if (size_ == 0 || count == 0) return;
+  const int resultSize = std::min(size_ + count, kLimbCapacity);
+  std::uint64_t result[kLimbCapacity];
+  std::fill(result, result + resultSize, 0);
+  for (int i = 0; i < size_; ++i) {
+    const int rowEnd = std::min(count, resultSize - i);
+    std::uint64_t carry = 0;
+    for (int j = 0; j < rowEnd; ++j) {
+      const Uint128 sum = static_cast<Uint128>(limb_[i]) * factor[j] + result[i + j] + carry;
+      result[i + j] = static_cast<std::uint64_t>(sum);
+      carry = static_cast<std::uint64_t>(sum >> kLimbBits);
+    }
+    if (i + count < resultSize) result[i + count] = carry;
+  }
+  std::copy(result, result + resultSize, limb_);
+  size_ = resultSize;
+  trim();
+}
+
 void Bignum::multiplyByPowerOfFive(int exponent) {
+  const int entry = std::min(exponent / kTableStep, kTableEntries);
+  exponent -= entry * kTableStep;
   for (; exponent >= kFiveStep; exponent -= kFiveStep) multiplyBy(kFiveToTheStep);
   if (exponent > 0) multiplyBy(powerOfFive(exponent));
+  if (entry > 0) {
+    multiplyBy(kTableLimbs.data() + kTableStart[entry - 1],
+               kTableStart[entry] - kTableStart[entry - 1]);
+  }
 }
 
 void Bignum::shiftLeft(int bits) {

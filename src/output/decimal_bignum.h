@@ -23,6 +23,8 @@ class Bignum {
   static Bignum fromLimbs(const std::uint64_t* limbs, int count);
 
   void multiplyBy(std::uint64_t factor);
+  // Multiplies by the number whose limbs, least significant first, are factor[0 … count).
+  void multiplyBy(const std::uint64_t* factor, int count);
   void multiplyByPowerOfFive(int exponent);
   void shiftLeft(int bits);
   // Returns whether any bit shifted out was a one.

@@ -190,6 +190,21 @@ TEST(Bignum, MultipliesShiftsAndDivides) {
   EXPECT_EQ(decimalText(small.low128()), "6");
 }
 
+// Powers of five from the compile-time table and the factors after it, around the table's steps
+// and up to the largest the conversion needs, against multiplying by 5 one step at a time.
+TEST(Bignum, MultipliesByLargePowersOfFive) {
+  for (int exponent : {27, 511, 512, 513, 539, 1023, 1024, 2600, 4607, 4608, 4609, 4972}) {
+    for (std::uint64_t start : {std::uint64_t{1}, std::uint64_t{0xFFFFFFFFFFFFFFFF}}) {
+      Decimal::Bignum fast(start);
+      fast.multiplyByPowerOfFive(exponent);
+      Decimal::Bignum slow(start);
+      for (int i = 0; i < exponent; ++i) slow.multiplyBy(5);
+      EXPECT_TRUE(fast == slow) << "5^" << exponent << " × " << start;
+      EXPECT_EQ(fast.bitLength(), slow.bitLength()) << "5^" << exponent << " × " << start;
+    }
+  }
+}
+
 // Long division where the first estimate of a quotient limb is too large and the step of adding
 // the divisor back runs, where the estimate starts at 2^64, and one-limb divisors. Limbs least
 // significant first.
