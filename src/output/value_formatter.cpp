@@ -195,8 +195,11 @@ char* layOut(char* out, bool negative, const PlacedDigits& placed, int decimals,
 
 }  // namespace
 
-char* writeFixed(char* out, long double value, RealKind kind, int decimals, int width) {
-  const Decimal::ExtendedParts parts = Decimal::decodeExtended(value);
+char* writeFixed(char* out, ExtendedFields value, RealKind kind, int decimals, int width) {
+  const auto signAndExponent =
+      static_cast<std::uint16_t>((value.negative ? 0x8000 : 0) | (value.exponent & 0x7FFF));
+  const Decimal::ExtendedParts parts =
+      Decimal::decodeExtendedBits(signAndExponent, value.significand);
   switch (parts.kind) {
     case Decimal::ExtendedClass::NotANumber: return writeAligned(out, "Nan", width);
     case Decimal::ExtendedClass::Infinity:
@@ -230,10 +233,25 @@ char* writeInteger(char* out, long long value, int width) {
   return out + count;
 }
 
+std::string formatFixed(ExtendedFields value, RealKind kind, int decimals, int width) {
+  char text[kMaxFixedLength];
+  return std::string(text, writeFixed(text, value, kind, decimals, width));
+}
+
+#if TABULATE_X87_LONG_DOUBLE
+char* writeFixed(char* out, long double value, RealKind kind, int decimals, int width) {
+  const Decimal::ExtendedBits bits = Decimal::extendedBitsOf(value);
+  const ExtendedFields fields{(bits.signAndExponent & 0x8000) != 0,
+                              static_cast<std::uint16_t>(bits.signAndExponent & 0x7FFF),
+                              bits.significand};
+  return writeFixed(out, fields, kind, decimals, width);
+}
+
 std::string formatFixed(long double value, RealKind kind, int decimals, int width) {
   char text[kMaxFixedLength];
   return std::string(text, writeFixed(text, value, kind, decimals, width));
 }
+#endif
 
 std::string formatInteger(long long value, int width) {
   char text[kMaxIntegerLength];
