@@ -6,9 +6,9 @@
 // - extended_range: any finite 80-bit value, Extended, 0 … 20 decimals (no double peers: the
 //   values do not fit a double).
 // Each iteration formats one value. writeFixed and every peer write into the same static
-// buffer; formatFixed returns its std::string. After the usual table the program prints each of
-// our forms' time as a ratio to each peer's from the same run (with --benchmark_repetitions,
-// the fastest repetition of each).
+// buffer; formatFixed returns its std::string. After the usual table the program prints, for
+// each of our forms, its time over each peer's from the same run, set by set, side by side
+// (with --benchmark_repetitions, the fastest repetition of each).
 
 #include <benchmark/benchmark.h>
 
@@ -225,22 +225,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
   }
 
+  // One table per form of ours: a row per set, our time, then our time over each peer's (below
+  // 1: ours is faster); "-" where a peer cannot take the set's values.
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\n%-16s %-12s %9s  %-18s %9s  %7s\n", "set", "ours", "ns", "peer", "ns", "ratio");
-    for (const char* set : kSets) {
-      for (const char* ours : kOurs) {
+    static const char* const kPeers[] = {"snprintfFixed", "toCharsDouble", "toCharsLongDouble",
+                                         "fmtDouble", "fmtLongDouble"};
+    for (const char* ours : kOurs) {
+      std::printf("\n%-15s %9s", (std::string(ours) + " /").c_str(), "ns");
+      for (const char* peer : kPeers) std::printf(" %17s", peer);
+      std::printf("\n");
+      for (const char* set : kSets) {
         const auto own = fastest_.find(std::string(ours) + "/" + set);
         if (own == fastest_.end()) continue;
-        for (const auto& [name, time] : fastest_) {
-          const std::string peer = name.substr(0, name.find('/'));
-          if (name.substr(name.find('/') + 1) != set || peer == "writeFixed" ||
-              peer == "formatFixed") {
-            continue;
+        std::printf("%-15s %9.1f", set, own->second);
+        for (const char* peer : kPeers) {
+          const auto other = fastest_.find(std::string(peer) + "/" + set);
+          if (other == fastest_.end()) {
+            std::printf(" %17s", "-");
+          } else {
+            std::printf(" %17.2f", own->second / other->second);
           }
-          std::printf("%-16s %-12s %9.1f  %-18s %9.1f  %7.2f\n", set, ours, own->second,
-                      peer.c_str(), time, own->second / time);
         }
+        std::printf("\n");
       }
     }
     std::fflush(stdout);
