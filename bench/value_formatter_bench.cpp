@@ -203,9 +203,10 @@ void registerSet(const char* set, const std::vector<Item>* items, bool withDoubl
   functions.push_back({"fmtLongDouble", fmtLongDouble});
   if (withDoublePeers) functions.push_back({"fmtDouble", fmtDouble});
 #endif
-  for (const auto& [name, function] : functions) {
+  for (const auto& entry : functions) {
+    const Function function = entry.second;
     benchmark::RegisterBenchmark(
-        (std::string(name) + "/" + set).c_str(),
+        (std::string(entry.first) + "/" + set).c_str(),
         [function](benchmark::State& state, const std::vector<Item>* x) { function(state, *x); },
         items);
   }
