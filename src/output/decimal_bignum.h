@@ -4,9 +4,9 @@
 // do not fit 128-bit arithmetic. It lives on the stack and never allocates.
 //
 // The capacity covers every extended value: the largest operand the conversion builds is a
-// denormal's significand times 5^4954 (scaling a value near 10^-4932 up to 22 digits), under 11 600
-// bits. Operations that would pass the capacity drop the excess high limbs instead of writing
-// past the array; the conversion never gets there.
+// denormal's significand times a power of five up to 5^4972 (scaling a value near 10^-4950 up
+// to 22 or 23 digits), under 11 600 bits. Operations that would pass the capacity drop the excess
+// high limbs instead of writing past the array; the conversion never gets there.
 
 #include <cstdint>
 
