@@ -10,8 +10,9 @@ namespace Decimal {
 namespace {
 
 constexpr int kWordBits = 64;
-// 5^55 is the largest power of five below 2^128, 10^38 the largest power of ten.
+// 5^55 is the largest power of five below 2^128 (5^27 below 2^64), 10^38 the largest power of ten.
 constexpr int kMaxFastPowerOfFive = 55;
+constexpr int kMaxWordPowerOfFive = 27;
 constexpr int kMaxPowerOfTen = 38;
 
 template <int kCount>
@@ -68,6 +69,25 @@ bool shiftRight192(const std::uint64_t (&word)[3], int bits, ScaledValue& result
 bool scaleUpWith128Bits(std::uint64_t m, int e, int s, ScaledValue& result) {
   if (s > kMaxFastPowerOfFive) return false;
   const Uint128 five = kPowersOfFive[s];
+  if (s <= kMaxWordPowerOfFive) {
+    // One word times one word: the product already fits 128 bits.
+    const Uint128 product = static_cast<Uint128>(m) * static_cast<std::uint64_t>(five);
+    const int shift = e + s;
+    if (shift < 0) {
+      if (shift <= -2 * kWordBits) {
+        result = {0, product != 0};
+      } else {
+        const Uint128 droppedMask = (static_cast<Uint128>(1) << -shift) - 1;
+        result = {product >> -shift, (product & droppedMask) != 0};
+      }
+      return true;
+    }
+    if (shift >= 2 * kWordBits || (shift > 0 && (product >> (2 * kWordBits - shift)) != 0)) {
+      return false;
+    }
+    result = {product << shift, false};
+    return true;
+  }
   const Uint128 low = static_cast<Uint128>(m) * static_cast<std::uint64_t>(five);
   const Uint128 high = static_cast<Uint128>(m) * static_cast<std::uint64_t>(five >> kWordBits);
   const Uint128 middle = (low >> kWordBits) + static_cast<std::uint64_t>(high);
@@ -237,31 +257,41 @@ ScaledValue scaleWithBignum(std::uint64_t significand, int exponent, int scale) 
   return {quotient, !dividend.isZero()};
 }
 
+Uint128 powerOfTen(int n) {
+  return kPowersOfTen[n];
+}
+
 // T has budget + 1 or + 2 digits; the ones past the budget and the inexact bit decide the
 // rounding. They are above half when they exceed it, or equal it with a non-zero tail below T;
 // exactly half only when they equal it and nothing was dropped below T.
-SignificantDigits significantDigits(std::uint64_t significand, int exponent, int budget) {
+BudgetDigits roundToBudget(std::uint64_t significand, int exponent, int budget) {
   const int scale = scaleForBudget(significand, exponent, budget);
   ScaledValue scaled;
   if (!scaleWith128Bits(significand, exponent, scale, scaled)) {
     scaled = scaleWithBignum(significand, exponent, scale);
   }
   const int count = digitCount(scaled.digits, budget);
-  SignificantDigits digits;
-  digits.exponent = count - scale;
   if (count <= budget) {
-    writeDigits(scaled.digits, count, digits);
-    return digits;
+    // Exact, and short of the budget: padded with zeros.
+    return {scaled.digits * kPowersOfTen[budget - count], count - budget - scale};
   }
   Split split = splitLastDigits(scaled.digits, count - budget);
+  BudgetDigits rounded{split.kept, count - budget - scale};
   const bool roundUp = split.dropped > split.half ||
                        (split.dropped == split.half && (scaled.inexact || (split.kept & 1) != 0));
-  if (roundUp && ++split.kept == kPowersOfTen[budget]) {
+  if (roundUp && ++rounded.digits == kPowersOfTen[budget]) {
     // 99…9 became 100…0: the carry left the first digit.
-    split.kept = kPowersOfTen[budget - 1];
-    ++digits.exponent;
+    rounded.digits = kPowersOfTen[budget - 1];
+    ++rounded.power;
   }
-  writeDigits(split.kept, budget, digits);
+  return rounded;
+}
+
+SignificantDigits significantDigits(std::uint64_t significand, int exponent, int budget) {
+  const BudgetDigits rounded = roundToBudget(significand, exponent, budget);
+  SignificantDigits digits;
+  digits.exponent = rounded.power + budget;
+  writeDigits(rounded.digits, budget, digits);
   return digits;
 }
 

@@ -39,6 +39,15 @@ struct SignificantDigits {
   std::uint8_t digit(int i) const { return row[first + i]; }
 };
 
+// The exact value rounded to the budget as one integer: |value| ≈ digits × 10^power, where
+// digits has exactly `budget` decimal digits (10^(budget - 1) <= digits < 10^budget) and keeps
+// its trailing zeros. The first digit of S stands at 10^(power + budget - 1), so E is
+// power + budget.
+struct BudgetDigits {
+  Uint128 digits;
+  int power;
+};
+
 // floor(n × log10 2), exact for |n| <= 16500.
 int floorLog10OfPowerOfTwo(int n);
 
@@ -57,6 +66,12 @@ ScaledValue scaleWithBignum(std::uint64_t significand, int exponent, int scale);
 // The exact decimal expansion of significand × 2^exponent (significand non-zero) rounded to
 // `budget` (1 … kMaxBudget) significant digits: above half up, below half down, an exact half to
 // even.
+BudgetDigits roundToBudget(std::uint64_t significand, int exponent, int budget);
+
+// The same digits one per byte, trailing zeros dropped.
 SignificantDigits significantDigits(std::uint64_t significand, int exponent, int budget);
+
+// 10^n for 0 <= n <= 38.
+Uint128 powerOfTen(int n);
 
 }  // namespace Decimal

@@ -1,13 +1,8 @@
 #include "output/decimal_extended_format.h"
 
 #include <cstring>
-#include <limits>
 
 namespace Decimal {
-
-static_assert(std::numeric_limits<long double>::digits == 64 &&
-                  std::numeric_limits<long double>::max_exponent == 16384,
-              "long double must be the x87 80-bit extended format");
 
 namespace {
 
@@ -39,14 +34,20 @@ ExtendedParts decodeExtendedBits(std::uint16_t signAndExponent, std::uint64_t si
   return {ExtendedClass::Finite, negative, significand, field - kExponentBias - kFractionBits};
 }
 
-ExtendedParts decodeExtended(long double value) {
+#if TABULATE_X87_LONG_DOUBLE
+ExtendedBits extendedBitsOf(long double value) {
   // Only the first ten bytes belong to the value; the rest of a 16-byte long double is padding.
   const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::memcpy(&significand, bytes, sizeof significand);
-  std::memcpy(&signAndExponent, bytes + sizeof significand, sizeof signAndExponent);
-  return decodeExtendedBits(signAndExponent, significand);
+  ExtendedBits bits;
+  std::memcpy(&bits.significand, bytes, sizeof bits.significand);
+  std::memcpy(&bits.signAndExponent, bytes + sizeof bits.significand, sizeof bits.signAndExponent);
+  return bits;
 }
+
+ExtendedParts decodeExtended(long double value) {
+  const ExtendedBits bits = extendedBitsOf(value);
+  return decodeExtendedBits(bits.signAndExponent, bits.significand);
+}
+#endif
 
 }  // namespace Decimal

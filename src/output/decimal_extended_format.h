@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "output/value_formatter.h"  // TABULATE_X87_LONG_DOUBLE
+
 namespace Decimal {
 
 enum class ExtendedClass { Zero, Finite, Infinity, NotANumber };
@@ -39,7 +41,18 @@ struct ExtendedParts {
 // Decodes the two fields of the format.
 ExtendedParts decodeExtendedBits(std::uint16_t signAndExponent, std::uint64_t significand);
 
-// Decodes the bytes of `value`; no floating-point instruction touches it.
+#if TABULATE_X87_LONG_DOUBLE
+// The two fields as they stand in the bytes of a long double.
+struct ExtendedBits {
+  std::uint16_t signAndExponent;
+  std::uint64_t significand;
+};
+
+// Reads the bytes of `value`; no floating-point instruction touches it.
+ExtendedBits extendedBitsOf(long double value);
+
+// Decodes the bytes of `value`.
 ExtendedParts decodeExtended(long double value);
+#endif
 
 }  // namespace Decimal

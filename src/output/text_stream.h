@@ -10,6 +10,8 @@
 #include <span>
 #include <string_view>
 
+#include "output/value_formatter.h"
+
 // Where an output stream's bytes go: the console device, or the standard error handle.
 class TextSink {
  public:
@@ -40,15 +42,36 @@ class TextOutput {
 
   // One item of a statement.
   void put(std::string_view text);
+  // A number item: the formatter writes the text into scratch space on the stack and the stream
+  // stages it from there, with no string made for it. Inline, so that only the programs whose
+  // statements have numbers link the formatter.
+  void putFixed(ValueFormatter::ExtendedFields value, RealKind kind, int decimals, int width) {
+    char text[ValueFormatter::kMaxFixedLength];
+    put(std::string_view(text, ValueFormatter::writeFixed(text, value, kind, decimals, width)));
+  }
+#if TABULATE_X87_LONG_DOUBLE
+  void putFixed(long double value, RealKind kind, int decimals, int width) {
+    char text[ValueFormatter::kMaxFixedLength];
+    put(std::string_view(text, ValueFormatter::writeFixed(text, value, kind, decimals, width)));
+  }
+#endif
+  void putInteger(long long value, int width) {
+    char text[ValueFormatter::kMaxIntegerLength];
+    put(std::string_view(text, ValueFormatter::writeInteger(text, value, width)));
+  }
   // Ends a statement that does not end a line.
-  void endWrite() { flush(); }
+  void endWrite() {
+    flush();
+  }
   // Ends a statement that ends a line: CR LF, then the text goes out.
   void endWriteLine();
   // Hands whatever the staging buffer holds to the sink.
   void flush();
 
   // A write to the sink failed; everything after it is dropped.
-  bool failed() const { return failed_; }
+  bool failed() const {
+    return failed_;
+  }
 
  private:
   TextSink* sink_ = nullptr;  // unbound: output is dropped

@@ -190,6 +190,59 @@ TEST(Bignum, MultipliesShiftsAndDivides) {
   EXPECT_EQ(decimalText(small.low128()), "6");
 }
 
+// Powers of five from the compile-time table and the factors after it, around the table's steps
+// and up to the largest the conversion needs, against multiplying by 5 one step at a time.
+TEST(Bignum, MultipliesByLargePowersOfFive) {
+  for (int exponent : {27, 511, 512, 513, 539, 1023, 1024, 2600, 4607, 4608, 4609, 4972}) {
+    for (std::uint64_t start : {std::uint64_t{1}, std::uint64_t{0xFFFFFFFFFFFFFFFF}}) {
+      Decimal::Bignum fast(start);
+      fast.multiplyByPowerOfFive(exponent);
+      Decimal::Bignum slow(start);
+      for (int i = 0; i < exponent; ++i) slow.multiplyBy(5);
+      EXPECT_TRUE(fast == slow) << "5^" << exponent << " × " << start;
+      EXPECT_EQ(fast.bitLength(), slow.bitLength()) << "5^" << exponent << " × " << start;
+    }
+  }
+}
+
+// Long division where the first estimate of a quotient limb is too large and the step of adding
+// the divisor back runs, where the estimate starts at 2^64, and one-limb divisors. Limbs least
+// significant first.
+TEST(Bignum, DividesALimbAtATime) {
+  struct Case {
+    std::vector<std::uint64_t> dividend;
+    std::vector<std::uint64_t> divisor;
+    Uint128 quotient;
+    std::vector<std::uint64_t> remainder;
+  };
+  constexpr std::uint64_t kTop = 0x8000000000000000;
+  constexpr std::uint64_t kOnes = 0xFFFFFFFFFFFFFFFF;
+  const std::vector<Case> cases = {
+      {{3, 0, kTop}, {1, 0, 0x2000000000000000}, 3, {0, 0, 0x2000000000000000}},
+      {{0, kOnes - 1, kTop}, {kOnes, kTop}, kOnes, {kOnes, 0x7FFFFFFFFFFFFFFF}},
+      {{0, 0, kTop, 0x7FFFFFFFFFFFFFFF}, {1, 0, kTop}, kOnes - 1, {2, kOnes, 0x7FFFFFFFFFFFFFFF}},
+      {{0, kOnes - 1, 0, kTop}, {kOnes, 0, kTop}, kOnes, {kOnes, kOnes, 0x7FFFFFFFFFFFFFFF}},
+      {{0, kOnes, kOnes, 0x7FFFFFFFFFFFFFFF},
+       {kOnes, kOnes, kTop},
+       kOnes - 1,
+       {kOnes - 1, kOnes, 1}},
+      {{5, 7}, {3}, (static_cast<Uint128>(2) << 64) + 0x5555555555555557, {0}},
+      {{kOnes, kOnes}, {kOnes, kOnes}, 1, {}},
+      {{1}, {2}, 0, {1}},
+  };
+  for (const Case& c : cases) {
+    Decimal::Bignum number =
+        Decimal::Bignum::fromLimbs(c.dividend.data(), static_cast<int>(c.dividend.size()));
+    const Decimal::Bignum divisor =
+        Decimal::Bignum::fromLimbs(c.divisor.data(), static_cast<int>(c.divisor.size()));
+    EXPECT_EQ(decimalText(number.divideBy(divisor)), decimalText(c.quotient))
+        << "dividend limb 0: " << c.dividend[0];
+    EXPECT_TRUE(number == Decimal::Bignum::fromLimbs(c.remainder.data(),
+                                                     static_cast<int>(c.remainder.size())))
+        << "dividend limb 0: " << c.dividend[0];
+  }
+}
+
 int digitCount(Uint128 value) {
   return static_cast<int>(decimalText(value).size());
 }

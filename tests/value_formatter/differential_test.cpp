@@ -1,10 +1,5 @@
-// formatFixed against a reference built on the C library's exact decimal expansions.
-//
-// glibc prints a long double exactly at any precision, so "%.*Le" with enough digits gives the
-// whole expansion. The reference below then applies the formatting rules to that string in the
-// plainest way: round to the budget half-to-even looking at the whole tail, cut at the requested
-// place with the near-five rule, lay out the digits. The samples are seeded, so a failure
-// repeats.
+// formatFixed against the reference built on the C library's exact decimal expansions
+// (reference_format.h), over seeded samples, so that a failure repeats.
 
 #include "output/value_formatter.h"
 
@@ -19,6 +14,7 @@
 #include <vector>
 
 #include "extended_bits.h"
+#include "reference_format.h"
 
 namespace {
 
@@ -30,123 +26,26 @@ struct Sample {
   int decimals;
 };
 
-int budgetOf(RealKind kind) {
-  return kind == RealKind::Single ? 10 : kind == RealKind::Double ? 17 : 21;
-}
-
 const char* nameOf(RealKind kind) {
   return kind == RealKind::Single ? "Single" : kind == RealKind::Double ? "Double" : "Extended";
 }
 
-// |value| = 0.digits × 10^exponent, with no trailing zeros in digits; zero is "" and 1.
-struct Expansion {
-  std::string digits;
-  int exponent;
-};
-
-Expansion exactExpansion(long double magnitude) {
-  if (magnitude == 0) return {"", 1};
-  int binaryExponent = 0;
-  (void)std::frexp(magnitude, &binaryExponent);  // magnitude = f × 2^binaryExponent, f in [½, 1)
-  // The 64-bit significand makes magnitude × 2^(64 - binaryExponent) an integer: at most
-  // 64 - binaryExponent digits follow the point, and at most 0.302 × binaryExponent + 1 digits
-  // precede it. The precision leaves room for both.
-  const int precision =
-      binaryExponent < 64 ? 64 - binaryExponent + 24 : binaryExponent * 30103 / 100000 + 24;
-  std::vector<char> text(static_cast<std::size_t>(precision) + 32);
-  std::snprintf(text.data(), text.size(), "%.*Le", precision, magnitude);
-  // "d.ddd…e±x"
-  const char* mark = std::strchr(text.data(), 'e');
-  std::string digits(1, text[0]);
-  digits.append(text.data() + 2, static_cast<std::size_t>(mark - (text.data() + 2)));
-  const int exponent = std::atoi(mark + 1) + 1;
-  digits.erase(digits.find_last_not_of('0') + 1);
-  if (digits.size() >= static_cast<std::size_t>(precision) + 1) {
-    ADD_FAILURE() << "the expansion of " << text.data() << " did not end within " << precision;
-  }
-  return {digits, exponent};
-}
-
-// Adds one in the last place of digits; all nines (or nothing) become "1" one place up.
-void addOneInLastPlace(std::string& digits, int& exponent) {
-  while (!digits.empty() && digits.back() == '9') digits.pop_back();
-  if (digits.empty()) {
-    digits = "1";
-    ++exponent;
-  } else {
-    ++digits.back();
-  }
-}
-
-void roundToBudget(Expansion& x, int budget) {
-  if (x.digits.size() <= static_cast<std::size_t>(budget)) return;
-  const char next = x.digits[budget];
-  const bool restIsZero = x.digits.find_first_not_of('0', budget + 1) == std::string::npos;
-  const bool lastKeptIsOdd = (x.digits[budget - 1] - '0') % 2 == 1;
-  const bool up = next > '5' || (next == '5' && (!restIsZero || lastKeptIsOdd));
-  x.digits.resize(budget);
-  if (up) addOneInLastPlace(x.digits, x.exponent);
-  x.digits.erase(x.digits.find_last_not_of('0') + 1);
-}
-
-bool nearFive(const std::string& digits, std::size_t place) {
-  const std::string after = digits.substr(place + 1);
-  if (digits[place] != '4' || after.size() < 3) return false;
-  const std::string beforeLastTwo = after.substr(0, after.size() - 2);
-  const char firstOfLastTwo = after[after.size() - 2];
-  return beforeLastTwo.find_first_not_of('9') == std::string::npos &&
-         (firstOfLastTwo == '8' || firstOfLastTwo == '9');
-}
-
-void roundToDecimals(Expansion& x, int decimals) {
-  const int place = x.exponent + decimals;
-  if (place < 0) {
-    x.digits.clear();
-  } else if (static_cast<std::size_t>(place) < x.digits.size()) {
-    const bool up = x.digits[place] >= '5' || nearFive(x.digits, place);
-    x.digits.resize(place);
-    if (up) addOneInLastPlace(x.digits, x.exponent);
-  }
-}
-
-std::string layOut(bool negative, const Expansion& x, int decimals) {
-  std::string integerPart;
-  std::string fraction;
-  if (x.digits.empty()) {
-    integerPart = "0";
-  } else if (x.exponent <= 0) {
-    integerPart = "0";
-    fraction = std::string(-x.exponent, '0') + x.digits;
-  } else {
-    integerPart = x.digits.substr(0, x.exponent);
-    integerPart.resize(x.exponent, '0');
-    if (x.digits.size() > static_cast<std::size_t>(x.exponent)) {
-      fraction = x.digits.substr(x.exponent);
-    }
-  }
-  EXPECT_LE(fraction.size(), static_cast<std::size_t>(decimals));
-  fraction.resize(decimals, '0');
-  return (negative ? "-" : "") + integerPart + (decimals > 0 ? "." + fraction : "");
-}
-
-std::string referenceFixed(long double value, RealKind kind, int decimals) {
-  Expansion x = exactExpansion(std::fabs(value));
-  roundToBudget(x, budgetOf(kind));
-  roundToDecimals(x, decimals);
-  return layOut(std::signbit(value), x, decimals);
-}
-
-// Compares every sample; stops reporting after a dozen differences.
+// Compares every sample with the reference built on the whole expansion, and the reference the
+// fuzzer uses, built on the leading digits only, with that one too. Stops reporting after a
+// dozen differences.
 void expectSameAsReference(const std::vector<Sample>& samples) {
   int failures = 0;
   for (const Sample& s : samples) {
-    const std::string expected = referenceFixed(s.value, s.kind, s.decimals);
+    const std::string expected = Reference::fixedText(
+        std::signbit(s.value), Reference::exactExpansion(std::fabs(s.value)), s.kind, s.decimals);
     const std::string actual = ValueFormatter::formatFixed(s.value, s.kind, s.decimals, 0);
-    if (actual == expected) continue;
+    const std::string fromLeadingDigits = Reference::formatFixed(s.value, s.kind, s.decimals, 0);
+    if (actual == expected && fromLeadingDigits == expected) continue;
     char exact[64];
     std::snprintf(exact, sizeof exact, "%La", s.value);
     ADD_FAILURE() << exact << " (" << nameOf(s.kind) << ", " << s.decimals
-                  << " decimals): expected " << expected << ", got " << actual;
+                  << " decimals): expected " << expected << ", got " << actual
+                  << "; from the leading digits " << fromLeadingDigits;
     if (++failures == 12) return;
   }
 }
@@ -234,7 +133,7 @@ TEST(FormatFixedAgainstReference, ExactHalvesAtTheBudget) {
   Sampler sampler(5);
   std::vector<Sample> samples;
   for (RealKind kind : {RealKind::Single, RealKind::Double, RealKind::Extended}) {
-    const int budget = budgetOf(kind);
+    const int budget = Reference::budgetOf(kind);
     for (int t = 1; t <= 27; ++t) {
       const long double fiveToTheT = std::pow(5.0L, t);
       const long double low = std::ceil(std::pow(10.0L, budget) / fiveToTheT);
@@ -288,6 +187,31 @@ TEST(FormatFixedAgainstReference, DecimalLookingValues) {
     samples.push_back({nearestDouble, sampler.kind(), sampler.decimals()});
   }
   expectSameAsReference(samples);
+}
+
+// Any 80-bit pattern at all, NaNs and the encodings no processor makes included, with widths
+// and requests outside the ranges the program uses: what the fuzz target does, on a fixed
+// sample.
+TEST(FormatFixedAgainstReference, EveryEncodingWidthAndRequest) {
+  Sampler sampler(8);
+  int failures = 0;
+  for (int i = 0; i < 3000 && failures < 12; ++i) {
+    const auto signAndExponent = static_cast<std::uint16_t>(sampler.bits());
+    std::uint64_t significand = sampler.bits();
+    if (sampler.below(4) == 0) significand &= ~std::uint64_t{0} << sampler.below(64);
+    const RealKind kind = sampler.kind();
+    const int decimals = sampler.below(260) - 20;
+    const int width = sampler.below(300) - 20;
+    const std::string expected =
+        Reference::formatFixed(signAndExponent, significand, kind, decimals, width);
+    const std::string actual = ValueFormatter::formatFixed(
+        extendedFromBits(signAndExponent, significand), kind, decimals, width);
+    if (actual == expected) continue;
+    ADD_FAILURE() << std::hex << signAndExponent << ":" << significand << std::dec << " ("
+                  << nameOf(kind) << ", " << decimals << " decimals, width " << width
+                  << "): expected " << expected << ", got " << actual;
+    ++failures;
+  }
 }
 
 #else

@@ -199,6 +199,47 @@ TEST(FormatFixed, GivesTheTextOfEveryCase) {
   }
 }
 
+// The fields of a long double, as another processor's software extended type hands them over.
+ValueFormatter::ExtendedFields fieldsOf(long double value) {
+  unsigned char bytes[sizeof value];
+  std::memcpy(bytes, &value, sizeof value);
+  std::uint64_t significand;
+  std::uint16_t signAndExponent;
+  std::memcpy(&significand, bytes, sizeof significand);
+  std::memcpy(&signAndExponent, bytes + sizeof significand, sizeof signAndExponent);
+  return {(signAndExponent & 0x8000) != 0, static_cast<std::uint16_t>(signAndExponent & 0x7FFF),
+          significand};
+}
+
+// Every case of the table again, the value given by its fields: the same text, from both the
+// string and the write form.
+TEST(FormatFixed, GivesTheSameTextFromTheFields) {
+  for (const FixedCase& c : kFixedCases) {
+    const ValueFormatter::ExtendedFields fields = fieldsOf(c.value);
+    EXPECT_EQ(ValueFormatter::formatFixed(fields, c.kind, c.decimals, c.width), c.text) << c.what;
+    char text[ValueFormatter::kMaxFixedLength];
+    char* end = ValueFormatter::writeFixed(text, fields, c.kind, c.decimals, c.width);
+    EXPECT_EQ(std::string(text, end), c.text) << c.what;
+  }
+}
+
+// Only the low 15 bits of the exponent count; the sign is the flag alone.
+TEST(FormatFixed, ReadsOnlyTheFieldsBits) {
+  struct Case {
+    ValueFormatter::ExtendedFields fields;
+    const char* text;
+  };
+  const std::vector<Case> cases = {
+      {{false, 0xBFFF, 0x8000000000000000}, "1.00"}, {{true, 0xBFFF, 0x8000000000000000}, "-1.00"},
+      {{false, 0xFFFF, 0x8000000000000000}, "+Inf"}, {{true, 0x8000, 0}, "-0.00"},
+      {{false, 0x4000, 0xB333333333333000}, "2.80"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ValueFormatter::formatFixed(c.fields, kDouble, 2, 0), c.text)
+        << c.fields.exponent << ":" << c.fields.significand;
+  }
+}
+
 struct IntegerCase {
   long long value;
   int width;
