@@ -54,7 +54,7 @@ void put(std::string_view text) {
   standardOutput.put(text);
 }
 void put(long double value, RealKind kind, int decimals) {
-  standardOutput.put(ValueFormatter::formatFixed(value, kind, decimals, 0));
+  standardOutput.putFixed(value, kind, decimals, 0);
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ void TabulationRun() {
   put(kGiven.view());
   put(y, RealKind::Double, 1);
   put(kGivenZ.view());
-  standardOutput.put(ValueFormatter::formatInteger(z, 0));
+  standardOutput.putInteger(z, 0);
   put(kGivenX1.view());
   put(x1, RealKind::Extended, 1);
   put(kGivenXk.view());
