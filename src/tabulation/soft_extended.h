@@ -20,8 +20,11 @@
 // Results are always canonical: a result never is a pseudo-denormal or an unsupported encoding.
 //
 // NaN operands: a signalling NaN raises invalid and is quieted (bit 62 set). With two NaN
-// operands the result is the quiet one when only one is quiet, else the one whose quieted
-// significand is larger; of two NaNs with equal significands the positive one.
+// operands the result is the quiet one when only one is quiet, else the one whose significand
+// is larger; of two NaNs with equal significands the one of the first operand.
+//
+// Nothing here touches the processor's floating-point unit: every operation is integer
+// arithmetic, so it neither depends on nor changes the floating-point environment.
 
 #include <array>
 #include <cstdint>
@@ -31,24 +34,23 @@ class SoftExtended {
   // The conditions raised by operations, accumulated: an operation sets, never clears.
   struct Flags {
     bool invalid = false;         // invalid operation (also an unsupported or signalling operand)
+    bool denormal = false;        // an operand is a denormal or pseudo-denormal
     bool divisionByZero = false;  // a finite nonzero dividend over zero
     bool overflow = false;        // the rounded result exceeds the largest finite value
-    bool underflow = false;       // tiny (below 2^−16382 before rounding) and inexact
+    bool underflow = false;       // tiny (below the smallest normal after rounding) and inexact
     bool inexact = false;         // the result is not the exact value
-    bool denormal = false;        // an operand is a denormal or pseudo-denormal
 
     // The conditions the program traps: invalid operation, division by zero and overflow.
     bool trapping() const { return invalid || divisionByZero || overflow; }
   };
 
-  enum class Ordering { Less, Equal, Greater, Unordered };
+  __extension__ using Uint128 = unsigned __int128;
 
   // +0.
   constexpr SoftExtended() = default;
 
   // The value with the given fields, whatever they encode.
-  static constexpr SoftExtended fromBits(std::uint16_t signAndExponent,
-                                         std::uint64_t significand) {
+  static constexpr SoftExtended fromBits(std::uint16_t signAndExponent, std::uint64_t significand) {
     SoftExtended value;
     value.signAndExponent_ = signAndExponent;
     value.significand_ = significand;
@@ -58,16 +60,16 @@ class SoftExtended {
   // The invalid operation's result, the real indefinite.
   static constexpr SoftExtended defaultNan() { return fromBits(0xFFFF, 0xC000000000000000u); }
 
-  // Exact conversions, as fild and fld m64 do them: a double's signalling NaN raises invalid
-  // and is quieted; a denormal double raises denormal and becomes a normal extended.
+  // Exact conversions, as fild m16 and fld m64 do them: a double's signalling NaN raises
+  // invalid and is quieted; a denormal double raises denormal and becomes a normal extended.
   static SoftExtended fromInt16(std::int16_t value);
   static SoftExtended fromDouble(double value, Flags& flags);
 
-  // ±(significand · 2^exponent), rounded once to the extended format (significand ≠ 0); the
-  // rounding raises overflow, underflow and inexact as an arithmetic result does.
-  __extension__ using Uint128 = unsigned __int128;
+  // ±(significand · 2^exponent) rounded once to the extended format, with `sticky` standing for
+  // nonzero bits below the significand's lowest (a significand of 0 gives ±0). The rounding
+  // raises overflow, underflow and inexact as an arithmetic result does.
   static SoftExtended fromScaled(bool negative, std::int32_t exponent, Uint128 significand,
-                                 Flags& flags);
+                                 bool sticky, Flags& flags);
 
   // The store into a double, as fst m64: rounded to nearest (ties to even) at 53 bits, to a
   // double denormal below the normal range, to ±∞ with overflow above the largest double.
@@ -86,12 +88,13 @@ class SoftExtended {
     return biasedExponent() == 0x7FFF && significand_ == 0x8000000000000000u;
   }
   bool isNan() const {
-    return biasedExponent() == 0x7FFF && (significand_ >> 63) != 0 &&
-           (significand_ << 1) != 0;
+    return biasedExponent() == 0x7FFF && (significand_ >> 63) != 0 && (significand_ << 1) != 0;
   }
   bool isSignalingNan() const { return isNan() && ((significand_ >> 62) & 1) == 0; }
   // An unnormal, pseudo-infinity or pseudo-NaN: every operation rejects it as invalid.
   bool isUnsupported() const { return biasedExponent() != 0 && (significand_ >> 63) == 0; }
+  // A denormal or pseudo-denormal: exponent 0, significand nonzero.
+  bool isDenormal() const { return biasedExponent() == 0 && significand_ != 0; }
   // A finite nonzero value: normal, denormal or pseudo-denormal.
   bool isFiniteNonzero() const {
     return !isZero() && biasedExponent() != 0x7FFF && !isUnsupported();
@@ -108,6 +111,8 @@ class SoftExtended {
   };
   Scaled scaled() const;
 
+  friend bool operator==(SoftExtended, SoftExtended) = default;
+
  private:
   std::uint16_t signAndExponent_ = 0;
   std::uint64_t significand_ = 0;
@@ -120,11 +125,12 @@ SoftExtended multiply(SoftExtended a, SoftExtended b, SoftExtended::Flags& flags
 SoftExtended divide(SoftExtended a, SoftExtended b, SoftExtended::Flags& flags);
 SoftExtended squareRoot(SoftExtended a, SoftExtended::Flags& flags);
 
-// The comparisons: the quiet one (fucom) raises invalid for a signalling NaN or an unsupported
-// operand only, the signalling one (fcom) for any NaN too. ±0 compare equal.
-SoftExtended::Ordering compareQuiet(SoftExtended a, SoftExtended b, SoftExtended::Flags& flags);
-SoftExtended::Ordering compareSignaling(SoftExtended a, SoftExtended b,
-                                        SoftExtended::Flags& flags);
+// e^a and sin(a), each computed to about 2^−110 relative and rounded once (see
+// soft_extended_functions.cpp): the correctly rounded result except within that distance of a
+// rounding boundary, and within 1 ulp always. Overflow of e^a gives +∞ and raises overflow; a
+// sine of ±∞ is invalid.
+SoftExtended exponential(SoftExtended a, SoftExtended::Flags& flags);
+SoftExtended sine(SoftExtended a, SoftExtended::Flags& flags);
 
 // A NaN operand's result for a one-operand operation: quieted, invalid if it signalled.
 SoftExtended propagateNan(SoftExtended a, SoftExtended::Flags& flags);
