@@ -37,7 +37,10 @@ bool specialOperand(SoftExtended a, SoftExtended& result, Flags& flags) {
 }
 
 // The same for two operands: an unsupported one gives the real indefinite, else a NaN wins.
-bool specialOperands(SoftExtended a, SoftExtended b, SoftExtended& result, Flags& flags) {
+// Otherwise a denormal operand raises the denormal condition, unless `exceptDivisionByZero`
+// and the operation is a finite nonzero value over zero: that raises division by zero alone.
+bool specialOperands(SoftExtended a, SoftExtended b, SoftExtended& result, Flags& flags,
+                     bool exceptDivisionByZero = false) {
   if (a.isUnsupported() || b.isUnsupported()) {
     flags.invalid = true;
     result = SoftExtended::defaultNan();
@@ -47,6 +50,7 @@ bool specialOperands(SoftExtended a, SoftExtended b, SoftExtended& result, Flags
     result = propagateNan(a, b, flags);
     return true;
   }
+  if (exceptDivisionByZero && b.isZero() && a.isFiniteNonzero()) return false;
   if (a.isDenormal() || b.isDenormal()) flags.denormal = true;
   return false;
 }
@@ -162,7 +166,7 @@ double SoftExtended::toDouble(Flags& flags) const {
   } else if (isZero()) {
     bits = sign;
   } else {
-    if (isDenormal()) flags.denormal = true;
+    // The store raises no denormal-operand condition for a denormal extended value.
     const Scaled value = scaled();
     const SoftRounding::Rounded rounded = SoftRounding::round(
         SoftRounding::kDouble, value.negative, value.exponent, value.significand, false, flags);
@@ -222,7 +226,7 @@ SoftExtended multiply(SoftExtended a, SoftExtended b, Flags& flags) {
 
 SoftExtended divide(SoftExtended a, SoftExtended b, Flags& flags) {
   SoftExtended result;
-  if (specialOperands(a, b, result, flags)) return result;
+  if (specialOperands(a, b, result, flags, true)) return result;
   const bool negative = a.signBit() != b.signBit();
   if (a.isInfinity()) {
     if (b.isInfinity()) return invalid(flags);
@@ -250,11 +254,8 @@ SoftExtended divide(SoftExtended a, SoftExtended b, Flags& flags) {
 SoftExtended squareRoot(SoftExtended a, Flags& flags) {
   SoftExtended result;
   if (specialOperand(a, result, flags)) return result;
-  if (a.isZero()) return a;  // √−0 is −0
-  if (a.signBit()) {
-    if (a.isDenormal()) flags.denormal = true;
-    return invalid(flags);
-  }
+  if (a.isZero()) return a;                // √−0 is −0
+  if (a.signBit()) return invalid(flags);  // no denormal condition for a negative denormal
   if (a.isInfinity()) return a;
   if (a.isDenormal()) flags.denormal = true;
   SoftExtended::Scaled x = a.scaled();
@@ -299,5 +300,5 @@ SoftExtended propagateNan(SoftExtended a, SoftExtended b, Flags& flags) {
   const std::uint64_t x = a.quieted().significand();
   const std::uint64_t y = b.quieted().significand();
   if (x != y) return (x > y ? a : b).quieted();
-  return a.quieted();
+  return (a.signBit() ? b : a).quieted();
 }

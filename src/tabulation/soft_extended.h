@@ -21,7 +21,7 @@
 //
 // NaN operands: a signalling NaN raises invalid and is quieted (bit 62 set). With two NaN
 // operands the result is the quiet one when only one is quiet, else the one whose significand
-// is larger; of two NaNs with equal significands the one of the first operand.
+// is larger; of two NaNs with equal significands the positive one.
 //
 // Nothing here touches the processor's floating-point unit: every operation is integer
 // arithmetic, so it neither depends on nor changes the floating-point environment.
