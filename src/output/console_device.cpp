@@ -111,14 +111,17 @@ void ConsoleDevice::storeCursor() {
   host_.setCursorPosition(cellAt(cursor.column, cursor.row));
 }
 
-// Attributes first, then spaces, row by row; cells outside the window keep their contents.
+// Row by row; cells outside the window keep their contents.
 void ConsoleDevice::clearWindow() {
-  const uint32_t width = window.right - window.left + 1;
-  for (uint32_t row = window.top; row <= window.bottom; ++row) {
-    host_.fillAttribute(TextAttribute, width, cellAt(window.left, row));
-    host_.fillCharacter(kSpace, width, cellAt(window.left, row));
-  }
+  for (uint32_t row = window.top; row <= window.bottom; ++row) blankRow(row);
   host_.setCursorPosition(cellAt(window.left, window.top));
+}
+
+// The window's columns of one row: attributes first, then spaces.
+void ConsoleDevice::blankRow(uint32_t row) {
+  const uint32_t width = window.right - window.left + 1;
+  host_.fillAttribute(TextAttribute, width, cellAt(window.left, row));
+  host_.fillCharacter(kSpace, width, cellAt(window.left, row));
 }
 
 // Backspace moves back within the row only and erases nothing; a line feed keeps the column.
@@ -150,7 +153,15 @@ void ConsoleDevice::putChar(uint8_t byte) {
 
 // The rows below the top move up by one within the window's columns; the top row is lost (there
 // is no scroll-back) and the bottom row becomes spaces in TextAttribute.
+//
+// A window one row high has no rows below its top: the scroll would name an empty rectangle,
+// which the console refuses without filling anything. Its one row is blanked instead, as
+// clearWindow blanks each of its rows.
 void ConsoleDevice::scrollWindowUp() {
+  if (window.top == window.bottom) {
+    blankRow(window.top);
+    return;
+  }
   const CellRectangle clip{static_cast<int16_t>(window.left), static_cast<int16_t>(window.top),
                            static_cast<int16_t>(window.right), static_cast<int16_t>(window.bottom)};
   CellRectangle rowsBelowTop = clip;
@@ -244,6 +255,8 @@ int ConsoleDevice::editorKeyOf(const KeyEvent& key) {
   if (virtualKey == VirtualKey::kTab && (state & ControlKey::kShift) != 0) return kNoKey;
 
   switch (virtualKey) {
+    // Some consoles (wine's) report Esc without its character.
+    case VirtualKey::kEscape: return key.character != 0 ? key.character : kEscape;
     case VirtualKey::kHome: return kHomeKey;
     case VirtualKey::kLeft: return kLeftKey;
     case VirtualKey::kRight: return kRightKey;

@@ -72,6 +72,7 @@ class ConsoleDevice : public TextSink, public LineSource {
 
   void loadCursor();
   void storeCursor();
+  void blankRow(uint32_t row);
 
   int nextKey();
   int editorKeyOf(const KeyEvent& key);

@@ -30,6 +30,30 @@ namespace Evaluation {
   return value;
 }
 
+// e^value, as the library's expl gives it, with its overflow trapped here in the run.
+//
+// The library's expl does not trap alike everywhere: one returns infinity without raising
+// anything, another traps inside itself, where the fault would be reported at an address of
+// the library. It is therefore called with overflow masked (its status flags cleared after it),
+// and an infinite result is made to overflow again by an x87 multiplication of the largest
+// extended number by itself, waited for at once: with the program's control word it traps at
+// this wait, inside the step; with overflow masked it gives the same infinity.
+[[gnu::always_inline]] inline long double exponential(long double value) {
+  constexpr uint16_t kOverflowMask = 0x0008;  // OM of the x87 control word
+  uint16_t controlWord;
+  asm volatile("fnstcw %0" : "=m"(controlWord));
+  const uint16_t quietOverflow = controlWord | kOverflowMask;
+  // The operands tie the call in between the two loads of the control word.
+  asm volatile("fldcw %1" : "+t"(value) : "m"(quietOverflow));
+  long double result = expl(value);
+  asm volatile("fnclex\n\tfldcw %1" : "+t"(result) : "m"(controlWord));
+  if (__builtin_isinf(result)) {
+    static constexpr long double kLargest = __LDBL_MAX__;
+    asm volatile("fldt %1\n\tfmul %%st(0), %%st\n\tfwait" : "=t"(result) : "m"(kLargest));
+  }
+  return result;
+}
+
 // Waits after a store of an extended result into a double: an overflow of the store is
 // signalled here, at the store, and not at some later x87 instruction.
 [[gnu::always_inline]] inline void settleStore(const double& stored) {
@@ -37,8 +61,8 @@ namespace Evaluation {
 }
 
 [[gnu::always_inline]] inline long double u(double x, double y, int16_t z) {
-  const long double zz = z;  // exact
-  long double c = expl(zz);  // e^z
+  const long double zz = z;         // exact
+  long double c = exponential(zz);  // e^z
   settle(c);
   long double t = static_cast<long double>(y) + x;  // y + x, not rounded to double
   settle(t);

@@ -72,6 +72,15 @@ Step altGrLetter(char letter, uint8_t character) {
 Step altCode(const char* digits, AltDigitKeys on = AltDigitKeys::KeypadNumLockOn) {
   return Step([=](Keys& keys) { keys.typeAltCode(digits, on); });
 }
+// Esc as wine's console reports it: the key without its character.
+Step escWithoutCharacter() {
+  return Step([](Keys& keys) {
+    keys.queueKeyEvent(
+        {.keyDown = true, .virtualKeyCode = VirtualKey::kEscape, .virtualScanCode = 0x01});
+    keys.queueKeyEvent(
+        {.keyDown = false, .virtualKeyCode = VirtualKey::kEscape, .virtualScanCode = 0x01});
+  });
+}
 Step mouseEvent() {
   return Step([](Keys& keys) { keys.queueOtherEvent(); });
 }
@@ -149,6 +158,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"> abcd", "", ""}},
         EditCase{"EscFromInsideTheLine",
                  {"abc", Key::Left, Key::Left, Key::Escape, "x", Key::Enter},
+                 "x\r\n",
+                 {"> x", "", ""}},
+        EditCase{"EscWithoutItsCharacter",
+                 {"abc", Key::Left, escWithoutCharacter(), "x", Key::Enter},
                  "x\r\n",
                  {"> x", "", ""}},
         EditCase{"CtrlYFromTheStart",

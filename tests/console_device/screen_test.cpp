@@ -174,6 +174,39 @@ TEST(ScrollWindowUp, MovesTheRowsBelowTheTopUpAndKeepsTheirColours) {
   EXPECT_EQ(attributeRow(console.host, 6), "..............");
 }
 
+// A window one row high has no rows to move up: every scroll blanks its one row, in the device's
+// colours, and leaves the rows above and below it alone.
+TEST(WriteText, AOneRowWindowIsBlankedByEveryScroll) {
+  struct Case {
+    const char* text;
+    const char* row;  // the window's row afterwards
+    int16_t cursorColumn;
+  };
+  const Case cases[] = {
+      {"abc\r\n", "##          ##", 2},         {"abc\n", "##          ##", 5},
+      {"0123456789", "##          ##", 2},      {"0123456789AB", "##AB        ##", 4},
+      {"long line\r\nxy", "##xy        ##", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OpenDevice console({.bufferColumns = 14,
+                        .bufferRows = 3,
+                        .window = {2, 1, 11, 1},
+                        .cursor = {2, 1},
+                        .attributes = kDeviceColours,
+                        .fill = U'#',
+                        .fillAttribute = kConsoleColours});
+
+    console.write(c.text);
+
+    EXPECT_THAT(console.host.bufferRows(), ElementsAre("##############", c.row, "##############"));
+    EXPECT_EQ(attributeRow(console.host, 0), "..............");
+    EXPECT_EQ(attributeRow(console.host, 1).substr(2, 10), std::string(10, 'T'));
+    EXPECT_EQ(attributeRow(console.host, 2), "..............");
+    EXPECT_EQ(console.host.cursor(), (CellPosition{c.cursorColumn, 1}));
+  }
+}
+
 TEST(WriteText, OnlyTheWrittenCellsTakeTheDeviceColours) {
   OpenDevice console(framedConsole());
   console.host.setCursorPosition({3, 2});

@@ -190,6 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"bracketed_paste_marks", "\x1b[200~\x1b[201~", {}},
         DecoderCase{"private_sequence", "\x1b[?1;2c", {}},
         DecoderCase{"mouse_report", "\x1b[<0;12;5M", {}},
+        DecoderCase{"old_mouse_report", "\x1b[M !!a", {kLetterA}},
+        DecoderCase{"old_mouse_report_of_any_bytes",
+                    "\x1b[M\x1b\r\xD0"
+                    "a",
+                    {kLetterA}},
         DecoderCase{"three_parameters", "\x1b[27;5;13~", {}},
         DecoderCase{"cursor_key_with_count", "\x1b[5A", {}},
         DecoderCase{"unknown_final", "\x1b[1;5y\x1bOz", {}},
@@ -215,6 +220,7 @@ TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
   EXPECT_EQ(describe(decode({"\x1b", "a"})), describe({with(kLetterA, kAlt)}));
   EXPECT_EQ(describe(decode({"\xD0", "\x94"})), describe({{'L', 0x26, 0xC4, kShift}}));
   EXPECT_EQ(describe(decode({"\x1b[2", "0", "0~", "x"})), describe({{'X', 0x2D, 'x', 0}}));
+  EXPECT_EQ(describe(decode({"\x1b[M", " ", "!!", "a"})), describe({kLetterA}));
 }
 
 // When nothing more comes in time, what waits is decided.
@@ -225,6 +231,7 @@ TEST(KeyDecoderExpiry, DecidesWhatWaits) {
   EXPECT_EQ(describe(decode({"\x1bO"}, true)), describe({{'O', 0x18, 'O', kShift | kAlt}}));
   EXPECT_EQ(describe(decode({"\x1b\x1b["}, true)), describe({kEsc, {0xDB, 0x1A, '[', kAlt}}));
   EXPECT_EQ(describe(decode({"\x1b[1;"}, true)), describe({}));
+  EXPECT_EQ(describe(decode({"\x1b[M "}, true)), describe({}));
   EXPECT_EQ(describe(decode({"a"}, true)), describe({kLetterA}));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <clocale>
 #include <cstdlib>
 #include <string>
@@ -64,6 +65,43 @@ TEST(TerminalEncodingDisplay, AsciiShowsEveryOtherCharacterAsQuestionMark) {
 TEST(TerminalEncodingDisplay, UnknownEncodingStillShowsAscii) {
   TerminalEncoding unknown("NO-SUCH-ENCODING");
   EXPECT_EQ(shown(unknown, U"ok Д"), "ok ?");
+}
+
+// Each codeset shows "x Д" and reads the typed bytes "ok" so. An encoding in which ASCII is
+// not itself is of no use to a terminal: it is ASCII, and the rest shows as "?".
+struct CodesetCase {
+  const char* codeset;
+  std::string shownText;
+};
+
+class TerminalEncodingCodesets : public testing::TestWithParam<CodesetCase> {};
+
+TEST_P(TerminalEncodingCodesets, ShowAndReadAsciiAsItself) {
+  TerminalEncoding encoding(GetParam().codeset);
+  EXPECT_EQ(shown(encoding, U"x Д"), GetParam().shownText);
+  EXPECT_EQ(typed(encoding, "ok"), U"ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalEncodingCodesets,
+    testing::Values(CodesetCase{"UTF-8", "x \xD0\x94"}, CodesetCase{"KOI8-R", "x \xE4"},
+                    CodesetCase{"CP866", "x \x84"}, CodesetCase{"ISO-8859-5", "x \xB4"},
+                    CodesetCase{"ANSI_X3.4-1968", "x ?"}, CodesetCase{"NO-SUCH-ENCODING", "x ?"},
+                    CodesetCase{"UTF-16", "x ?"}, CodesetCase{"UTF-16LE", "x ?"},
+                    CodesetCase{"UTF-16BE", "x ?"}, CodesetCase{"UCS-2", "x ?"},
+                    CodesetCase{"UTF-32", "x ?"}, CodesetCase{"UCS-4", "x ?"},
+                    CodesetCase{"UTF-7", "x ?"}),
+    [](const testing::TestParamInfo<CodesetCase>& info) {
+      std::string name;
+      for (const char* c = info.param.codeset; *c != '\0'; ++c) {
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+      }
+      return name;
+    });
+
+TEST(TerminalEncodingInput, NoAsciiEncodingReadsOnlyAscii) {
+  TerminalEncoding utf16("UTF-16");
+  EXPECT_EQ(typed(utf16, "a\xD0\x94\x1b"), U"a��\x1b");
 }
 
 TEST(TerminalEncodingInput, Utf8) {
@@ -139,6 +177,11 @@ TEST(LocaleCodeset, ComesFromTheEnvironmentAndLeavesTheProgramsLocale) {
     // Not installed: the name's codeset is taken at its word.
     ScopedEnvironment all("LC_ALL", "xx_NOWHERE.KOI8-R@euro");
     EXPECT_EQ(TerminalEncoding::localeCodeset(), "KOI8-R");
+  }
+  {
+    // No locale can be in UTF-16, so the name alone gives it.
+    ScopedEnvironment all("LC_ALL", "ru_RU.UTF-16");
+    EXPECT_EQ(TerminalEncoding::localeCodeset(), "UTF-16");
   }
   {
     ScopedEnvironment all("LC_ALL", "C");

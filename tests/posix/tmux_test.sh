@@ -199,6 +199,18 @@ case_quit_key() {
   expect_exit 131
 }
 
+# A locale whose encoding is not ASCII-compatible (UTF-16) is of no use to the terminal: the
+# report shows in ASCII with "?" for every other character, and keys still work.
+case_utf16_locale() {
+  start 80 25 "LC_ALL=ru_RU.UTF-16 '$tabulate'"
+  expect_cursor 43,9
+  expect_screen "$(echo "$report_80x25" | sed 's/[^ -~]/?/g')"
+  tmx send-keys -l 'ok'
+  expect_row 9 "$(echo "$prompt" | sed 's/[^ -~]/?/g')ok"
+  tmx send-keys Enter
+  expect_exit 0
+}
+
 # Keys from the terminal, the report to a file: nothing is written, Enter ends the program.
 case_output_to_file() {
   start 80 25 "'$tabulate' >'$work/out'"

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
+#include <csignal>
 #include <cstdint>
+#include <cstdlib>
+
+#include "platform/x87_environment.h"
 
 namespace {
 
@@ -29,5 +34,41 @@ TEST(Evaluation, SquareRootIsTheInstruction) {
   EXPECT_EQ(Evaluation::squareRoot(6.25L), 2.5L);
   EXPECT_EQ(Evaluation::squareRoot(2.0L), sqrtl(2.0L));  // both correctly rounded
 }
+
+// With overflow masked (the test's environment) the exponential is the library's, up to the
+// largest extended result and infinity beyond it, and the control word is left as it was.
+TEST(Evaluation, ExponentialIsTheLibrarysAndLeavesTheControlWord) {
+  const uint16_t before = X87::controlWord();
+  for (const int z : {-1, 0, 1, 709, 710, 11356}) {
+    EXPECT_EQ(Evaluation::exponential(z), expl(static_cast<long double>(z))) << "z = " << z;
+    EXPECT_EQ(X87::controlWord(), before) << "z = " << z;
+  }
+  for (const int z : {11357, 32767}) {
+    EXPECT_EQ(Evaluation::exponential(z), HUGE_VALL) << "z = " << z;
+    EXPECT_EQ(X87::controlWord(), before) << "z = " << z;
+  }
+}
+
+#if !defined(_WIN32)  // under wine the failing builds' reports show the same (tests/windows)
+// With the run's environment an exponential too large for extended precision traps, whether
+// the library's expl raised the overflow itself or not; e^709 and e^11356 do not.
+TEST(Evaluation, ExponentialOverflowTrapsWithTheRunsEnvironment) {
+  const auto exponentialWithTraps = [](int z) {
+    struct sigaction defaultAction = {};  // whatever handler a sanitizer runtime put in place
+    defaultAction.sa_handler = SIG_DFL;
+    sigaction(SIGFPE, &defaultAction, nullptr);
+    X87::resetEnvironment();
+    volatile long double result = Evaluation::exponential(z);
+    static_cast<void>(result);
+    std::exit(0);
+  };
+  for (const int z : {11357, 32767}) {
+    EXPECT_EXIT(exponentialWithTraps(z), testing::KilledBySignal(SIGFPE), "") << "z = " << z;
+  }
+  for (const int z : {709, 11356}) {
+    EXPECT_EXIT(exponentialWithTraps(z), testing::ExitedWithCode(0), "") << "z = " << z;
+  }
+}
+#endif
 
 }  // namespace

@@ -2,9 +2,17 @@
 # The program as a process: its exit status, its silence when standard output is a file, and
 # the failure report of builds whose data make the arithmetic fault.
 #
-# usage: process_test.sh TABULATE TABULATE_Z0 TABULATE_ZNEG1 TABULATE_Z710
+# usage: process_test.sh TABULATE FAULT PROGRAM [FAULT PROGRAM...]
+#   FAULT: the failure number, or number:step (as in failure_report_check.sh); 0 for a build
+#   with other data that must still run to its end
 set -u
-tabulate=$1 z0=$2 zneg1=$3 z710=$4
+tabulate=$1
+shift
+# A list that lost its builds (or half of a pair) would check nothing of them.
+if [ $# -eq 0 ] || [ $(($# % 2)) -ne 0 ]; then
+  echo "usage: FAULT PROGRAM pairs expected, got $# arguments" >&2
+  exit 2
+fi
 source "$(dirname "$0")/../support/failure_report_check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -21,18 +29,23 @@ expect_eq "text, then Enter: status" 0 $?
 "$tabulate" </dev/null >/dev/null 2>&1
 expect_eq "stdin /dev/null: status" 0 $?
 
-# --- faults ----------------------------------------------------------------------------------
-check_fault() {  # executable, failure number
+# --- other data: faults, and a build that still runs to its end --------------------------
+check_fault() {  # fault, executable
   local name
-  name="$(basename "$1") ($2)"
-  "$1" </dev/null >"$work/out" 2>"$work/err"
-  expect_eq "$name: status" "$2" $?
+  name="$(basename "$2") ($1)"
+  "$2" </dev/null >"$work/out" 2>"$work/err"
+  expect_eq "$name: status" "${1%%:*}" $?
   expect_eq "$name: stdout a file stays empty" 0 "$(stat -c %s "$work/out")"
-  check_failure_report "$name" "$1" "$2" "$work/err"
+  if [ "$1" == 0 ]; then
+    expect_eq "$name: nothing on stderr" 0 "$(stat -c %s "$work/err")"
+  else
+    check_failure_report "$name" "$2" "$1" "$work/err"
+  fi
 }
 
-check_fault "$z0" 208
-check_fault "$zneg1" 207
-check_fault "$z710" 205
+while [ $# -ge 2 ]; do
+  check_fault "$1" "$2"
+  shift 2
+done
 
 finish

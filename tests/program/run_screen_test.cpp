@@ -100,6 +100,29 @@ TEST_F(RunScreen, OutputCodePageIsTheSavedOneOutsideWritesAndReads) {
   }
 }
 
+// A window one row high, inside a taller buffer: each line scrolls it, so only the prompt is
+// left, on a row blanked by the last scroll; the rows around it keep their contents.
+TEST(RunScreenOneRow, ShowsThePromptAloneOnABlankRow) {
+  MemoryConsoleSetup setup;
+  setup.bufferRows = 3;
+  setup.window = {0, 1, 79, 1};
+  setup.attributes = 0x1E;
+  setup.fill = U'#';
+  MemoryConsoleHost host(setup);
+  ConsoleDevice device(host);
+  device.open(standardOutput, standardInput);
+  Console = &device;
+
+  EXPECT_THROW(TabulationRun(), MemoryConsoleHost::InputExhausted);
+
+  EXPECT_EQ(host.windowLines(), std::vector<std::string>{kReport.back()});
+  EXPECT_EQ(host.rowAttributes(1), std::vector<uint16_t>(80, 0x1E));
+  EXPECT_EQ(host.rowText(0), std::string(80, '#'));
+  EXPECT_EQ(host.rowText(2), std::string(80, '#'));
+  EXPECT_EQ(host.cursor().column, 43);
+  EXPECT_EQ(host.cursor().row, 1);
+}
+
 TEST(RunWithoutConsole, GoesOnToTheEndAndReadsItsLine) {
   MemoryConsoleSetup setup;
   setup.console = false;

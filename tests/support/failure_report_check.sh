@@ -48,17 +48,18 @@ code_lines() {  # executable, address
   done
 }
 
-# The source line a fault is signalled at, by failure number. Without optimisation the next x87
-# instruction may be the store of the step's own result, so the step's line counts as well as
-# the wait after it.
+# The source line a fault is signalled at, by fault: the failure number, or the number and the
+# step when it names a step of its own. Without optimisation the next x87 instruction may be the
+# store of the step's own result, so the step's line counts as well as the wait after it.
 declare -A faulting_step=(
   [208]='r = x / q|settle\(r\)'
   [207]='q = squareRoot|settle\(q\)'
   [205]='settleStore\(u\)'
+  [205:exponential]='c = exponential'
 )
 
-check_failure_report() {  # name, executable, failure number, file holding standard error
-  local name=$1 program=$2 number=$3 report cr=$'\r' hex='([0-9A-F]{8})'
+check_failure_report() {  # name, executable, fault (as faulting_step), file holding standard error
+  local name=$1 program=$2 fault=$3 number=${3%%:*} report cr=$'\r' hex='([0-9A-F]{8})'
   report=$(file_content "$4")
   report=${report%x}
   local pattern="^Runtime error $number at \\\$$hex$cr"$'\n'"  \\\$$hex$cr"$'\n'"  \\\$$hex$cr"$'\n'"$cr"$'\n''$'
@@ -70,7 +71,7 @@ check_failure_report() {  # name, executable, failure number, file holding stand
   local address=${BASH_REMATCH[1]} again=${BASH_REMATCH[2]} caller=${BASH_REMATCH[3]}
   expect_eq "$name: second line repeats the address" "$address" "$again"
 
-  local at step=${faulting_step[$number]}
+  local at step=${faulting_step[$fault]}
   at=$(code_address "$program" "$address")
   expect_eq "$name: fault in the run's frame" "TabulationRun()" "$(function_at "$program" "$at")"
   if code_lines "$program" "$at" | grep -qE "$step"; then pass; else

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The program under wine, in wine's console inside a terminal: tmux, 80×25, on a socket of the
-# test's own. The whole screen must be the report, the cursor must wait behind the prompt, the
-# typed line is echoed and edited by the program's line editor, and Enter ends the program with
-# status 0. With standard output redirected, nothing is shown and Enter still ends it. With
-# standard input from a file, its bytes are the typed line (Windows-1251, shown as Cyrillic),
-# and the program ends on its own: at the file's CR, or at its end when it is empty. The build
-# with z = 0 shows the given data and the table's head, then faults: its report goes to standard
-# error, not to the screen, and it ends with status 208.
+# test's own. The whole screen must be the report (at 80×1 the prompt alone, every line having
+# scrolled the one row blank), the cursor must wait behind the prompt, the typed line is echoed
+# and edited by the program's line editor, and Enter ends the program with status 0. With
+# standard output redirected, nothing is shown and Enter still ends it. With standard input from
+# a file, its bytes are the typed line (Windows-1251, shown as Cyrillic), and the program ends on
+# its own: at the file's CR, or at its end when it is empty. The build with z = 0 shows the given
+# data and the table's head, then faults: its report goes to standard error, not to the screen,
+# and it ends with status 208.
 #
 # usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE TABULATE_Z0_EXE
 #
@@ -73,10 +74,10 @@ terminal_is_raw() { stty -F "$(tmux_ display-message -p -t tabulate '#{pane_tty}
 # Starts a program as the pane's own command, so that the terminal is blank when wine's console
 # takes it over: it repaints only the cells that change. The pane stays open after the program
 # has ended, for a last look at the screen.
-start() {  # program, redirections ("" for none)
+start() {  # program, redirections ("" for none), rows of the terminal (default 25)
   rm -f "$work/status"
   tmux_ -f /dev/null start-server \; set-option -g status off \; \
-    new-session -d -s tabulate -x 80 -y 25 \
+    new-session -d -s tabulate -x 80 -y "${3:-25}" \
     "$(printf '%q ' "$wine_run" "$prefix" "$1") $2; echo \$? >'$work/status'; sleep 600"
 }
 
@@ -101,6 +102,14 @@ if wait_for 90 screen_and_cursor_are "$report" "$prompt_width,9"; then pass; els
 fi
 finish "report"
 
+# --- a window one row high: every line scrolls it, and each scroll blanks the row -------------
+start "$tabulate" "" 1
+prompt_alone="Жми клавишу \"Enter\" закрыть окно программы."
+if wait_for 90 screen_and_cursor_are "$prompt_alone" "$prompt_width,0"; then pass; else
+  fail "one row: cursor $(cursor), screen [$(screen)]"
+fi
+finish "one row"
+
 # --- a typed line: overtyping, Backspace inside the line does nothing ------------------------
 start "$tabulate" ""
 if wait_for 90 screen_is "$report"; then
@@ -115,6 +124,27 @@ else
   fail "typed line: the report did not appear"
 fi
 finish "typed line"
+
+# --- Esc erases the whole line (wine reports it without its character) -----------------------
+start "$tabulate" ""
+if wait_for 90 screen_is "$report"; then
+  tmux_ send-keys -t tabulate a b c Left
+  wait_for 30 screen_is "$(expected_screen abc)"
+  tmux_ send-keys -t tabulate Escape
+  # A terminal's Esc followed at once by another byte may be read as Alt with that key; a pause
+  # keeps the two apart.
+  sleep 0.5
+  tmux_ send-keys -t tabulate x
+  if wait_for 30 screen_and_cursor_are "$(expected_screen x)" "$((prompt_width + 1)),9"; then
+    pass
+  else
+    fail "Esc: cursor $(cursor), screen:"
+    diff <(echo "$(expected_screen x)") <(echo "$(screen)")
+  fi
+else
+  fail "Esc: the report did not appear"
+fi
+finish "Esc"
 
 # --- standard input from a file: its bytes are typed, its CR is Enter -----------------------
 printf '\xc4\xe0-abc\r' >"$work/typed"  # "Да-abc" in Windows-1251

@@ -293,6 +293,32 @@ TEST_F(Win32ConsoleHostTest, AltWithKeypadDigitsTypesTheComposedByteOnce) {
   EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 1);
 }
 
+// wine's console reports Esc without its character; the device still takes it for Esc and
+// erases the whole line.
+TEST_F(Win32ConsoleHostTest, EscWithoutItsCharacterErasesTheLine) {
+  SetConsoleCursorPosition(output_, {0, 0});
+  for (const char character : std::string("abc")) {
+    const WORD virtualKey = static_cast<WORD>(character - 'a' + 'A');
+    pushInput(keyRecord(true, virtualKey, 0, character, 0));
+    pushInput(keyRecord(false, virtualKey, 0, character, 0));
+  }
+  pushInput(keyRecord(true, VK_ESCAPE, 0x01, 0, 0));
+  pushInput(keyRecord(false, VK_ESCAPE, 0x01, 0, 0));
+  pushInput(keyRecord(true, 'X', 0x2D, 'x', 0));
+  pushInput(keyRecord(false, 'X', 0x2D, 'x', 0));
+  pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', 0));
+  pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::span<const uint8_t> line = device.readLine();
+
+  EXPECT_EQ(std::string(line.begin(), line.end()), "x\r\n");
+  EXPECT_EQ(characters(0, 0, 4), "x   ");
+}
+
 // The device over the real console: its own wrapping and scrolling inside the window, by cell
 // writes and ScrollConsoleScreenBufferA.
 TEST_F(Win32ConsoleHostTest, DeviceWritesWrapsAndScrollsInsideTheWindow) {
@@ -321,6 +347,37 @@ TEST_F(Win32ConsoleHostTest, DeviceWritesWrapsAndScrollsInsideTheWindow) {
   EXPECT_EQ(characters(0, bottom, width), std::string(static_cast<size_t>(width), ' '));
   EXPECT_EQ(bufferInfo().dwCursorPosition.X, 0);
   EXPECT_EQ(bufferInfo().dwCursorPosition.Y, bottom);
+}
+
+// A window one row high over the real console: ScrollConsoleScreenBufferA refuses the empty
+// rectangle of rows below the top, so the device blanks the row itself, in its colours.
+TEST_F(Win32ConsoleHostTest, DeviceBlanksAOneRowWindowAtEveryScroll) {
+  const CONSOLE_SCREEN_BUFFER_INFO before = bufferInfo();
+  const SMALL_RECT oneRow{0, 2, before.srWindow.Right, 2};
+  ASSERT_TRUE(SetConsoleWindowInfo(output_, TRUE, &oneRow));
+  ASSERT_EQ(bufferInfo().srWindow.Top, 2);
+  ASSERT_EQ(bufferInfo().srWindow.Bottom, 2);
+  const int16_t width = static_cast<int16_t>(oneRow.Right + 1);
+  putText(0, 1, "above");
+  putText(0, 3, "below");
+  SetConsoleTextAttribute(output_, 0x1E);
+  SetConsoleCursorPosition(output_, {0, 2});
+
+  ConsoleDevice device(*host_);
+  TextOutput standardOutput;
+  TextInput standardInput;
+  device.open(standardOutput, standardInput);
+  const std::string text = "a first line\r\nxy";
+  device.writeText(text.data(), static_cast<int>(text.size()));
+
+  EXPECT_EQ(characters(0, 2, width), "xy" + std::string(static_cast<size_t>(width - 2), ' '));
+  for (int16_t column = 0; column < width; ++column) {
+    ASSERT_EQ(attributeAt(column, 2), 0x1E) << "column " << column;
+  }
+  EXPECT_EQ(characters(0, 1, 5), "above");
+  EXPECT_EQ(characters(0, 3, 5), "below");
+  EXPECT_EQ(bufferInfo().dwCursorPosition.X, 2);
+  EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 2);
 }
 
 // The host's trampoline hands a control event to the device's handler and passes its answer

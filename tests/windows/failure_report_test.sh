@@ -10,10 +10,17 @@
 # The addresses are offsets in the .exe; with the image base added, addr2line must find the
 # fault in TabulationRun at the step that faulted, and the caller in main.
 #
-# usage: failure_report_test.sh WINE_RUN PREFIX NUMBER PROGRAM [NUMBER PROGRAM...]
+# usage: failure_report_test.sh WINE_RUN PREFIX FAULT PROGRAM [FAULT PROGRAM...]
+#   FAULT: the failure number, or number:step (as in failure_report_check.sh); 0 for a build
+#   with other data that must still run to its end
 set -u
 wine_run=$1 prefix=$2
 shift 2
+# A list that lost its builds (or half of a pair) would check nothing of them.
+if [ $# -eq 0 ] || [ $(($# % 2)) -ne 0 ]; then
+  echo "usage: FAULT PROGRAM pairs expected, got $# arguments" >&2
+  exit 2
+fi
 ADDR2LINE=x86_64-w64-mingw32-addr2line
 objdump=x86_64-w64-mingw32-objdump
 
@@ -27,14 +34,18 @@ source "$(dirname "$0")/../support/failure_report_check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-check_fault() {  # failure number, executable
-  local number=$1 program=$2 name
-  name="$(basename "$program") ($number)"
+check_fault() {  # fault, executable
+  local fault=$1 program=$2 name
+  name="$(basename "$program") ($fault)"
   # The limit only keeps a build that does not fault from waiting for a key for ever.
   timeout 120 "$wine_run" "$prefix" "$program" </dev/null >"$work/out" 2>"$work/err"
-  expect_eq "$name: exit status" "$number" $?
+  expect_eq "$name: exit status" "${fault%%:*}" $?
   expect_eq "$name: standard output is a file and stays empty" 0 "$(stat -c %s "$work/out")"
-  check_failure_report "$name" "$program" "$number" "$work/err"
+  if [ "$fault" == 0 ]; then
+    expect_eq "$name: nothing on standard error" 0 "$(stat -c %s "$work/err")"
+  else
+    check_failure_report "$name" "$program" "$fault" "$work/err"
+  fi
 }
 
 while [ $# -ge 2 ]; do

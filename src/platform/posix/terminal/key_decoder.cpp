@@ -8,6 +8,7 @@ constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kCarriageReturn = 13;
 constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kDelete = 0x7F;
+constexpr int kMouseReportBytes = 3;  // button, column and row, each 32 + its value
 
 bool isParameterOrIntermediate(uint8_t byte) {
   return byte >= 0x20 && byte <= 0x3F;
@@ -130,6 +131,9 @@ void KeyDecoder::feedByte(uint8_t byte, std::vector<KeyPress>& keys) {
       state_ = State::Ground;
       if (!isFinal(byte)) groundByte(byte, keys);
       break;
+    case State::MouseReport:
+      if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+      break;
   }
 }
 
@@ -150,7 +154,8 @@ void KeyDecoder::expire(std::vector<KeyPress>& keys) {
       altNext_ = true;
       emit(KeyTable::typed(state == State::Csi ? U'[' : U'O'), keys);
       break;
-    case State::SkipSequence: break;
+    case State::SkipSequence:
+    case State::MouseReport: break;
   }
 }
 
@@ -228,6 +233,7 @@ void KeyDecoder::escapeByte(uint8_t byte, std::vector<KeyPress>& keys) {
 
 // Parameters and intermediates are collected up to the final byte. Any other byte breaks the
 // sequence and is read afresh. The Linux console's "Esc [ [ A" to "Esc [ [ E" are F1 to F5.
+// "Esc [ M" is the old mouse report; its three bytes may be anything, control bytes included.
 void KeyDecoder::csiByte(uint8_t byte, std::vector<KeyPress>& keys) {
   if (sequence_ == "[") {
     state_ = State::Ground;
@@ -238,6 +244,9 @@ void KeyDecoder::csiByte(uint8_t byte, std::vector<KeyPress>& keys) {
     }
   } else if (sequence_.empty() && byte == '[') {
     sequence_.assign(1, '[');
+  } else if (sequence_.empty() && byte == 'M') {
+    state_ = State::MouseReport;  // no key ends in "Esc [ M"
+    mouseBytesLeft_ = kMouseReportBytes;
   } else if (byte == '$' && isNumber(sequence_)) {
     state_ = State::Ground;
     finishCsi(byte, keys);  // rxvt's Shift form: an intermediate byte in the place of "~"

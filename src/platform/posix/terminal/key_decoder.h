@@ -8,7 +8,9 @@
 // and it begins every sequence. So the decoder keeps it (and any unfinished sequence) until more
 // bytes show what it is or until the caller says the short wait for them is over (expire). A
 // sequence may arrive split over several reads. A broken, unknown or over-long sequence gives no
-// key; the bytes after it are read afresh.
+// key; the bytes after it are read afresh. Mouse reports (left on by an earlier program) are
+// read whole and give no key: the SGR form "Esc [ < b ; x ; y M" like any unknown sequence, the
+// old form "Esc [ M" by its three bytes of button and position, whatever they are.
 
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +50,7 @@ class KeyDecoder {
     Csi,           // after Esc [ (parameters in sequence_)
     Ss3,           // after Esc O
     SkipSequence,  // inside an over-long CSI sequence
+    MouseReport,   // after Esc [ M: the report's bytes are skipped
   };
 
   void feedByte(uint8_t byte, std::vector<KeyPress>& keys);
@@ -69,4 +72,5 @@ class KeyDecoder {
   bool sequenceAlt_ = false;  // the sequence came after an extra Esc (Alt)
   bool altNext_ = false;      // the next key comes after an Esc (Alt)
   bool afterCarriageReturn_ = false;  // a stream's CR was just read: a LF now belongs to it
+  int mouseBytesLeft_ = 0;            // bytes of an old-style mouse report still to skip
 };

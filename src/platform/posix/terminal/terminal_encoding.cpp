@@ -7,6 +7,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -67,6 +68,24 @@ bool isValidScalar(char32_t c) {
   return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
+// What `converter` makes of the whole of `text`, shift back to the initial state included;
+// nothing when it fails.
+std::optional<std::string> converted(iconv_t converter, std::string_view text) {
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  std::string in(text);
+  std::string out(text.size() * 8 + 16, '\0');
+  char* next = in.data();
+  size_t inLeft = in.size();
+  char* result = out.data();
+  size_t resultLeft = out.size();
+  if (iconv(converter, &next, &inLeft, &result, &resultLeft) == static_cast<size_t>(-1) ||
+      iconv(converter, nullptr, nullptr, &result, &resultLeft) == static_cast<size_t>(-1)) {
+    return std::nullopt;
+  }
+  out.resize(out.size() - resultLeft);
+  return out;
+}
+
 }  // namespace
 
 std::string TerminalEncoding::localeCodeset() {
@@ -92,11 +111,31 @@ TerminalEncoding::TerminalEncoding(std::string_view codeset) : utf8_(isUtf8Name(
   const std::string name(codeset);
   toTerminal_ = iconv_open(name.c_str(), kUnicode);
   fromTerminal_ = iconv_open(kUnicode, name.c_str());
+  if (!keepsAscii()) dropConverters();
 }
 
 TerminalEncoding::~TerminalEncoding() {
+  dropConverters();
+}
+
+// True when the printable ASCII characters, written as one text, are the same bytes in the
+// terminal's encoding both ways, with nothing added (no byte-order mark, no shift).
+bool TerminalEncoding::keepsAscii() {
+  if (toTerminal_ == kNoConverter || fromTerminal_ == kNoConverter) return false;
+  std::string ascii;
+  std::string unicode;
+  for (char c = ' '; c < 0x7F; ++c) {
+    ascii += c;
+    unicode += {c, '\0', '\0', '\0'};  // UTF-32LE
+  }
+  return converted(toTerminal_, unicode) == ascii && converted(fromTerminal_, ascii) == unicode;
+}
+
+void TerminalEncoding::dropConverters() {
   if (toTerminal_ != kNoConverter) iconv_close(toTerminal_);
   if (fromTerminal_ != kNoConverter) iconv_close(fromTerminal_);
+  toTerminal_ = kNoConverter;
+  fromTerminal_ = kNoConverter;
 }
 
 // ---- Display ----

@@ -4,7 +4,10 @@
 // characters arrive in it. UTF-8 is converted here directly; any other encoding (KOI8-R,
 // CP866, ISO-8859-5, …) through iconv. A character the encoding lacks shows as "?".
 //
-// Every encoding is taken to be a superset of ASCII: bytes below 0x80 are themselves.
+// The terminal's control bytes and escape sequences are ASCII, so only an encoding in which
+// every ASCII character is its own byte is of use: one that is not (UTF-16, UCS-2, UTF-32,
+// UTF-7, …, whose ASCII comes with NUL bytes, byte-order marks or shifts) is treated as ASCII,
+// as in the C locale, and every other character shows as "?".
 
 #include <iconv.h>
 
@@ -47,6 +50,8 @@ class TerminalEncoding {
   Decoded decodeUtf8(uint8_t byte);
   Decoded decodeWithIconv(uint8_t byte);
   void encodeWithIconv(char32_t character, std::string& out);
+  bool keepsAscii();
+  void dropConverters();
 
   bool utf8_ = false;                                     // the fast path, without iconv
   iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);    // UTF-32 → terminal encoding
