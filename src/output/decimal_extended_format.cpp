@@ -5,9 +5,15 @@
 
 namespace Decimal {
 
+#if defined(__x86_64__)
 static_assert(std::numeric_limits<long double>::digits == 64 &&
                   std::numeric_limits<long double>::max_exponent == 16384,
               "long double must be the x87 80-bit extended format");
+#else
+// Without x87 the argument only carries an x87 encoding in its first ten bytes (the software
+// extended type's adapter, tabulation/soft_extended_format.h).
+static_assert(sizeof(long double) >= 10, "a long double must hold the ten bytes");
+#endif
 
 namespace {
 

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__x86_64__)
 #include "platform/x87_environment.h"
+#endif
 
 namespace {
 
@@ -30,6 +32,8 @@ TEST(Evaluation, StoredValuesOfTheThreeRowsAreExactToTheBit) {
   }
 }
 
+// The x87 steps; the software ones are tested in tests/soft_extended.
+#if defined(__x86_64__)
 TEST(Evaluation, SquareRootIsTheInstruction) {
   EXPECT_EQ(Evaluation::squareRoot(6.25L), 2.5L);
   EXPECT_EQ(Evaluation::squareRoot(2.0L), sqrtl(2.0L));  // both correctly rounded
@@ -70,5 +74,6 @@ TEST(Evaluation, ExponentialOverflowTrapsWithTheRunsEnvironment) {
   }
 }
 #endif
+#endif  // x86-64
 
 }  // namespace
