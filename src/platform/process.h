@@ -14,6 +14,8 @@ namespace Platform {
 
 // Resets the x87 unit to control word 0x1332 (64-bit significand, round to nearest; invalid
 // operation, division by zero and overflow unmasked) and gives the SSE unit the same masks.
+// Without x87 (posix/soft_fault.cpp): the processor's unit to its defaults and the run's
+// software extended arithmetic to nothing raised.
 void resetFloatingPointUnit();
 
 // The console host of this platform. The first call opens it.
@@ -26,7 +28,8 @@ TextSink& standardError();
 
 // Arms the trap for floating-point faults. On a fault the handler resets the floating-point
 // unit, fills `record` (number, address, call chain walked outward until `entryFrame`, the
-// frame of the program's entry) and resumes in `landing`, which must not return.
+// frame of the program's entry) and resumes in `landing`, which must not return. Without x87
+// the faults are the conditions the run's software arithmetic raised (tabulation/soft_trap.h).
 void armFaultTrap(FailureRecord& record, void (*landing)(), const void* entryFrame);
 
 // Turns the raw code addresses of `record` into offsets from the base of the module that holds
