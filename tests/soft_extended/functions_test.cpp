@@ -1,6 +1,7 @@
 // e^a and sin(a) of the software extended type: at the run's arguments exactly what the x86-64
-// program computes with expl and sinl (recorded below; on x86-64 taken from them again), and
-// within 1 ulp of expl and sinl over a table of arguments (x86-64 only).
+// Linux program computes with the GNU C library's expl and sinl (recorded below; there taken from
+// them again), and within 1 ulp of them over a table of arguments (x86-64 Linux only: other
+// libraries' sinl is the fsin instruction, whose reduction by π is not exact).
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,14 @@ std::string hex(SoftExtended value) {
   return text.str();
 }
 
-#if defined(__x86_64__)
+// The GNU C library's expl and sinl on x86-64: the reference of the run's e^z and sine.
+#if defined(__x86_64__) && defined(__GLIBC__)
+#define TABULATE_GLIBC_X87 1
+#else
+#define TABULATE_GLIBC_X87 0
+#endif
+
+#if TABULATE_GLIBC_X87
 SoftExtended fromLongDouble(long double value) {
   std::uint64_t significand;
   std::uint16_t signAndExponent;
@@ -72,7 +80,7 @@ TEST(SoftFunctions, RunArgumentsGiveTheX87ProgramsValues) {
         known.sine ? sine(known.argument, flags) : exponential(known.argument, flags);
     EXPECT_EQ(hex(value), hex(known.x87)) << known.what;
     EXPECT_FALSE(flags.trapping()) << known.what;
-#if defined(__x86_64__)
+#if TABULATE_GLIBC_X87
     const long double argument = toLongDouble(known.argument);
     EXPECT_EQ(hex(fromLongDouble(known.sine ? sinl(argument) : expl(argument))), hex(known.x87))
         << known.what << ": the recorded value is not the library's";
@@ -113,7 +121,7 @@ TEST(SoftFunctions, ConditionsAtTheEdges) {
   }
 }
 
-#if defined(__x86_64__)
+#if TABULATE_GLIBC_X87
 // The distance in ulps between the software result and the library's, over seeded arguments of
 // every size the function has results for; also how many are identical.
 struct Agreement {
