@@ -125,7 +125,7 @@ SoftExtended multiply(SoftExtended a, SoftExtended b, SoftExtended::Flags& flags
 SoftExtended divide(SoftExtended a, SoftExtended b, SoftExtended::Flags& flags);
 SoftExtended squareRoot(SoftExtended a, SoftExtended::Flags& flags);
 
-// e^a and sin(a), each computed to about 2^−110 relative and rounded once (see
+// e^a and sin(a), each computed to about 2^−104 relative or better and rounded once (see
 // soft_extended_functions.cpp): the correctly rounded result except within that distance of a
 // rounding boundary, and within 1 ulp always. Overflow of e^a gives +∞ and raises overflow; a
 // sine of ±∞ is invalid.

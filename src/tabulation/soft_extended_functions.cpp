@@ -6,8 +6,8 @@
 //
 // e^a: a = k · ln 2 + r with k = round(a / ln 2) and |r| ≤ ln 2 / 2 + 2^−100; then
 // e^a = 2^k · e^r, e^r by its Taylor series at 2^−124. a is taken at 2^−112 (exact for
-// |a| ≥ 2^−48; below that a's lost bits are 2^−112 absolute, which is the relative error of the
-// result), ln 2 at 2^−128 relative, so k · ln 2 is off by at most 2^15 · 2^−128 = 2^−113
+// |a| ≥ 2^−49; below that a's lost bits are under 2^−112 absolute, which is the relative error of
+// the result), ln 2 at 2^−128 relative, so k · ln 2 is off by at most 2^15 · 2^−128 = 2^−113
 // absolute; the series' 30-odd truncated products add 2^−119. The relative error of e^r before
 // the rounding is below 2^−111. |a| < 2^−100 gives 1 (inexact); |a| ≥ 2^14 gives +∞ (overflow)
 // or +0 (underflow) at once.
@@ -17,14 +17,16 @@
 // (16640 bits of 2/π cover every exponent); the bits beyond the window add less than
 // 2^(64 + 2 − 256) = 2^−190 to the product. The product's two integer bits give the quadrant q
 // and its fraction f, taken into [−1/2, 1/2), gives r = f · π/2 with π/2 at 2^−128 relative.
-// For extended arguments |f| stays above 2^−80 or so (a multiple of π/2 cannot be approached
-// much closer by a 64-bit significand), so r is good to about 2^−110 relative. sin r and cos r
+// The relative error of r is that 2^−190 over |f|. Of the 2^79 finite extended arguments none is
+// expected to come closer to a multiple of π/2 than |f| ≈ 2^−85 (the fractions are spread
+// evenly), so r is good to about 2^−105 relative; the arguments next to multiples of π/2 in the
+// tests agree with sinl. sin r and cos r
 // come from their Taylor series in r² at 2^−126 (r itself kept separate, so tiny r lose
-// nothing). The result is within 2^−108 of sin(a) relative to its size.
+// nothing). The result is within about 2^−104 of sin(a) relative to its size.
 //
 // Both bounds lie far below half an ulp (2^−64 relative): the delivered value is the correctly
-// rounded one unless the exact value lies within about 2^−108 of a rounding boundary, and it is
-// within 1 ulp of the exact value always.
+// rounded one unless the exact value lies within about 2^−104 (relative) of a rounding
+// boundary, and it is within 1 ulp of the exact value always.
 
 #include <bit>
 #include <cstdint>
