@@ -74,7 +74,9 @@ void put(Evaluation::Real value, RealKind kind, int decimals) {
   standardOutput.put(formatSoftExtended(value.value, kind, decimals, 0));
 }
 void put(double value, RealKind kind, int decimals) {
-  SoftExtended::Flags exact;  // a double's conversion raises nothing the run traps
+  // The run's doubles are constants and stored results, never signalling NaNs: the exact
+  // conversion raises nothing the run traps.
+  SoftExtended::Flags exact;
   put(Evaluation::Real{SoftExtended::fromDouble(value, exact)}, kind, decimals);
 }
 #endif
