@@ -15,23 +15,12 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "report_fixture.h"
 
 namespace {
 
-// The report as it stands on the screen, row by row.
-constexpr std::string_view kReportRows[] = {
-    "Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5",
-    "",
-    "Цикл: x      u        Umin",
-    "  5.1     -1.686      -1.686",
-    "  7.6     -7.041      -7.041",
-    "  10.1     -3.394      -7.041",
-    "",
-    "Ответ: Мини-значение функции Umin = -7.041",
-    "",
-    "Жми клавишу \"Enter\" закрыть окно программы.",
-};
-constexpr std::string_view kPromptEnd = "программы.";
 constexpr size_t kCursorMove = 2;  // CR LF: the cheapest move to the next row
 
 // Reads what the terminal is sent until `until` has come (or, when it is empty, until the
@@ -74,8 +63,11 @@ int main(int argc, char** argv) {
     _exit(127);
   }
 
+  // The prompt is on screen once its last word has come.
+  const std::vector<std::string> reportRows = ::reportRows();
+  const std::string& prompt = reportRows.back();
   std::string received;
-  readInto(master, received, kPromptEnd, 5000);
+  readInto(master, received, std::string_view(prompt).substr(prompt.rfind(' ') + 1), 5000);
   const size_t beforeEnter = received.size();
   if (write(master, "\r", 1) != 1) return 1;
   readInto(master, received, {}, 5000);
@@ -83,8 +75,8 @@ int main(int argc, char** argv) {
   waitpid(child, &status, 0);
 
   size_t plain = 0;
-  for (const std::string_view row : kReportRows) plain += row.size();
-  const size_t rows = std::size(kReportRows);
+  for (const std::string& row : reportRows) plain += row.size();
+  const size_t rows = reportRows.size();
   const double limit = 1.5 * static_cast<double>(plain) + static_cast<double>(rows * kCursorMove);
   std::printf("terminal received:   %zu bytes (%zu until the prompt, %zu after Enter)\n",
               received.size(), beforeEnter, received.size() - beforeEnter);

@@ -4,9 +4,11 @@
 #   build/bench/terminal_render_bench
 if(NOT WIN32)
   add_executable(terminal_render_bench ${CMAKE_CURRENT_LIST_DIR}/terminal_render_bench.cpp)
-  target_link_libraries(terminal_render_bench PRIVATE terminal_host benchmark::benchmark)
+  target_link_libraries(terminal_render_bench
+    PRIVATE terminal_host report_fixture benchmark::benchmark)
 
   add_executable(terminal_bytes_bench ${CMAKE_CURRENT_LIST_DIR}/terminal_bytes.cpp)
+  target_link_libraries(terminal_bytes_bench PRIVATE report_fixture)
   add_custom_target(bench_terminal_bytes
     COMMAND terminal_bytes_bench $<TARGET_FILE:tabulate>
     DEPENDS terminal_bytes_bench tabulate

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # CPU time and wake-ups of the program while it waits at the prompt, in tmux (80 × 25), over
 # SECONDS seconds (default 5): utime + stime from /proc/PID/stat, voluntary context switches
-# (each one a sleep ended) from /proc/PID/status. Targets: < 0.2 % CPU, < 50 wake-ups a second.
+# (each one a sleep ended) from /proc/PID/status. Targets: < 0.2 % CPU, no wake-up at all: the
+# wait ends only for a key, a resize or a signal.
 #
 # usage: terminal_idle.sh TABULATE [SECONDS]
 set -euo pipefail
@@ -38,5 +39,5 @@ awk -v t=$((ticks1 - ticks0)) -v hz="$hz" -v s="$seconds" \
   -v v=$((voluntary1 - voluntary0)) -v n=$((involuntary1 - involuntary0)) 'BEGIN {
   printf "waiting %d s at the prompt\n", s
   printf "cpu:       %.3f %% (%d ticks of 1/%d s; target < 0.2 %%)\n", 100 * t / (hz * s), t, hz
-  printf "wake-ups:  %.1f a second (%d voluntary, %d involuntary switches; target < 50)\n", (v + n) / s, v, n
+  printf "wake-ups:  %.1f a second (%d voluntary, %d involuntary switches; target 0)\n", (v + n) / s, v, n
 }'

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "output/utf8.h"
 #include "platform/posix/terminal/cell_grid.h"
 #include "platform/posix/terminal/key_decoder.h"
 #include "platform/posix/terminal/screen_renderer.h"
+#include "report_fixture.h"
 
 namespace {
 
@@ -30,22 +32,17 @@ BENCHMARK(decodeKeys);
 
 // The whole report drawn into a fresh 80 × 25 terminal.
 void drawReport(benchmark::State& state) {
-  const std::u32string rows[] = {U"Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5",
-                                 U"",
-                                 U"Цикл: x      u        Umin",
-                                 U"  5.1     -1.686      -1.686",
-                                 U"  7.6     -7.041      -7.041",
-                                 U"  10.1     -3.394      -7.041",
-                                 U"",
-                                 U"Ответ: Мини-значение функции Umin = -7.041",
-                                 U"",
-                                 U"Жми клавишу \"Enter\" закрыть окно программы."};
   CellGrid grid(25, 80);
-  for (int row = 0; row < 10; ++row) {
+  int row = 0;
+  for (const std::string& text : reportRows()) {
     int column = 0;
-    for (const char32_t c : rows[row]) {
-      grid.setGlyph({static_cast<int16_t>(column++), static_cast<int16_t>(row)}, c);
+    Utf8::Decoder decoder;
+    for (const char byte : text) {
+      const Utf8::Decoder::Step step = decoder.feed(static_cast<uint8_t>(byte));
+      if (step.status != Utf8::Decoder::Step::Status::Character) continue;
+      grid.setGlyph({static_cast<int16_t>(column++), static_cast<int16_t>(row)}, step.character);
     }
+    ++row;
   }
   TerminalEncoding utf8("UTF-8");
   size_t bytes = 0;

@@ -4,6 +4,7 @@
 // becomes the exit status.
 
 #include "output/console_device.h"
+#include "platform/fault_trap.h"
 #include "platform/process.h"
 #include "tabulation/failure_report.h"
 #include "tabulation/standard_io.h"
@@ -22,7 +23,7 @@ FailureRecord failure;
   }
   standardOutput.flush();
   standardError.flush();
-  Console->close();
+  console->close();
   Platform::closeConsoleHost();
   Platform::exitProcess(status);
 }
@@ -40,7 +41,7 @@ int main() {
 
   standardError.bind(Platform::standardError());
   static ConsoleDevice device(Platform::consoleHost());
-  Console = &device;
+  console = &device;
   device.open(standardOutput, standardInput);
 
   TabulationRun();

@@ -52,8 +52,7 @@ constexpr uint16_t kClear = 0x0C;
 constexpr uint16_t kReturn = 0x0D;
 constexpr uint16_t kShift = 0x10;
 constexpr uint16_t kControl = 0x11;
-constexpr uint16_t kMenu = 0x12;  // either Alt key
-constexpr uint16_t kPause = 0x13;
+constexpr uint16_t kMenu = 0x12;     // either Alt key
 constexpr uint16_t kCapital = 0x14;  // Caps Lock
 constexpr uint16_t kEscape = 0x1B;
 constexpr uint16_t kSpace = 0x20;
@@ -77,6 +76,46 @@ constexpr uint16_t kF1 = 0x70;      // kF1 + n - 1 for Fn, up to F24
 constexpr uint16_t kNumLock = 0x90;
 constexpr uint16_t kScroll = 0x91;
 }  // namespace VirtualKey
+
+// Scan codes of the keys the device and the hosts speak of: the codes of a PC keyboard as the
+// Windows console reports them. The grey keys of the cursor block share the codes of the keypad
+// keys in their place, and are told apart by the kEnhancedKey flag; so do keypad / and the main
+// block's /, keypad Enter and Enter. The typing area's keys are in keyboard_layout.h.
+namespace ScanCode {
+constexpr uint16_t kEscape = 0x01;
+constexpr uint16_t kBackspace = 0x0E;
+constexpr uint16_t kTab = 0x0F;
+constexpr uint16_t kEnter = 0x1C;
+constexpr uint16_t kControl = 0x1D;
+constexpr uint16_t kShift = 0x2A;
+constexpr uint16_t kDivide = 0x35;  // keypad /
+constexpr uint16_t kMultiply = 0x37;
+constexpr uint16_t kAlt = 0x38;
+constexpr uint16_t kSpace = 0x39;
+constexpr uint16_t kCapsLock = 0x3A;
+constexpr uint16_t kF1 = 0x3B;  // kF1 + n - 1 for Fn up to F10
+constexpr uint16_t kNumLock = 0x45;
+constexpr uint16_t kScrollLock = 0x46;
+constexpr uint16_t kSubtract = 0x4A;
+constexpr uint16_t kAdd = 0x4E;
+constexpr uint16_t kF11 = 0x57;
+constexpr uint16_t kF12 = 0x58;
+constexpr uint16_t kF13 = 0x64;  // kF13 + n - 13 for Fn up to F20
+// The keypad: its digits 0 to 9, and the keys they are with Num Lock off (and the grey keys).
+constexpr uint16_t kKeypadDigit[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+constexpr uint16_t kInsert = kKeypadDigit[0];
+constexpr uint16_t kEnd = kKeypadDigit[1];
+constexpr uint16_t kDown = kKeypadDigit[2];
+constexpr uint16_t kPageDown = kKeypadDigit[3];
+constexpr uint16_t kLeft = kKeypadDigit[4];
+constexpr uint16_t kClear = kKeypadDigit[5];
+constexpr uint16_t kRight = kKeypadDigit[6];
+constexpr uint16_t kHome = kKeypadDigit[7];
+constexpr uint16_t kUp = kKeypadDigit[8];
+constexpr uint16_t kPageUp = kKeypadDigit[9];
+constexpr uint16_t kDecimal = 0x53;  // keypad ., Delete with Num Lock off
+constexpr uint16_t kDelete = kDecimal;
+}  // namespace ScanCode
 
 // One key press or release (KEY_EVENT_RECORD).
 struct KeyEvent {

@@ -3,4 +3,4 @@
 TextInput standardInput;
 TextOutput standardOutput;
 TextOutput standardError;
-ConsoleDevice* Console = nullptr;
+ConsoleDevice* console = nullptr;

@@ -10,4 +10,4 @@
 extern TextInput standardInput;
 extern TextOutput standardOutput;
 extern TextOutput standardError;
-extern ConsoleDevice* Console;  // the open console device
+extern ConsoleDevice* console;  // the open console device

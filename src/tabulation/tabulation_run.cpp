@@ -84,7 +84,7 @@ void put(double value, RealKind kind, int decimals) {
 }  // namespace
 
 void TabulationRun() {
-  Console->clearWindow();
+  console->clearWindow();
 
   put(kGiven.view());
   put(y, RealKind::Double, 1);

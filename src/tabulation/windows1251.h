@@ -1,10 +1,14 @@
 #pragma once
 
 // Text literals of the program are written in UTF-8 here and turned into Windows-1251 bytes at
-// compile time, one byte per character. A character that Windows-1251 lacks stops the build.
+// compile time, one byte per character. A character that Windows-1251 lacks, or a text that is
+// no UTF-8, stops the build.
 
 #include <cstddef>
 #include <string_view>
+
+#include "output/code_page.h"
+#include "output/utf8.h"
 
 template <std::size_t Capacity>
 struct Windows1251Text {
@@ -14,37 +18,19 @@ struct Windows1251Text {
   constexpr std::string_view view() const { return {bytes, length}; }
 };
 
-namespace Windows1251 {
-
-// The byte of one Unicode character; only ASCII, the Russian alphabet and Ё/ё are needed.
-consteval char byteOf(char32_t c) {
-  if (c < 0x80) return static_cast<char>(c);
-  if (c >= U'А' && c <= U'я') return static_cast<char>(0xC0 + (c - U'А'));
-  if (c == U'Ё') return static_cast<char>(0xA8);
-  if (c == U'ё') return static_cast<char>(0xB8);
-  throw "character outside the program's Windows-1251 repertoire";
-}
-
-}  // namespace Windows1251
-
 // windows1251(u8"Дано") gives the four bytes C4 E0 ED EE.
 template <std::size_t N>
 consteval Windows1251Text<N> windows1251(const char8_t (&utf8)[N]) {
   Windows1251Text<N> text;
-  std::size_t i = 0;
-  while (i + 1 < N) {  // the last element is the terminating NUL
-    const unsigned lead = utf8[i];
-    char32_t c;
-    if (lead < 0x80) {
-      c = lead;
-      i += 1;
-    } else if ((lead & 0xE0) == 0xC0) {
-      c = ((lead & 0x1F) << 6) | (utf8[i + 1] & 0x3F);
-      i += 2;
-    } else {
-      throw "only one- and two-byte UTF-8 sequences occur in the program's texts";
-    }
-    text.bytes[text.length++] = Windows1251::byteOf(c);
+  Utf8::Decoder decoder;
+  for (std::size_t i = 0; i + 1 < N; ++i) {  // the last element is the terminating NUL
+    const Utf8::Decoder::Step step = decoder.feed(static_cast<uint8_t>(utf8[i]));
+    if (step.status == Utf8::Decoder::Step::Status::Invalid) throw "the text is no UTF-8";
+    if (step.status != Utf8::Decoder::Step::Status::Character) continue;
+    const uint8_t byte = CodePage::windows1251Byte(step.character);
+    if (byte == 0 && step.character != 0) throw "character outside Windows-1251";
+    text.bytes[text.length++] = static_cast<char>(byte);
   }
+  if (decoder.decoding()) throw "the text ends inside a UTF-8 character";
   return text;
 }

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/code_page.h"
+#include "platform/posix/terminal/cell_glyph.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -71,6 +71,17 @@ TEST(CodePageTables, AgreeWithTheSystemConverters) {
           << name << " byte " << byte;
     }
     iconv_close(converter);
+  }
+}
+
+// The reverse lookup, a table of its own, against the page's table: every byte the page defines
+// is the byte of its character.
+TEST(CodePageTables, EveryWindows1251CharacterGivesItsByteBack) {
+  for (int byte = 1; byte <= 0xFF; ++byte) {
+    const char32_t character = CodePage::toUnicode(1251, static_cast<uint8_t>(byte), 0);
+    if (character == 0) continue;  // undefined in 1251
+    EXPECT_EQ(int{CodePage::windows1251Byte(character)}, byte)
+        << "U+" << std::hex << static_cast<uint32_t>(character);
   }
 }
 

@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -63,10 +64,35 @@ class PseudoTerminal {
     tcgetattr(terminal_, &now);
     return now;
   }
+  void setOutputFlags(tcflag_t flags) const {
+    termios now = settings();
+    now.c_oflag = flags;
+    tcsetattr(terminal_, TCSANOW, &now);
+  }
 
  private:
   int master_ = -1;
   int terminal_ = -1;
+};
+
+struct Pipe {
+  Pipe() {
+    int ends[2];
+    if (pipe(ends) == 0) {
+      read = ends[0];
+      write = ends[1];
+    }
+  }
+  ~Pipe() {
+    if (read >= 0) ::close(read);
+    if (write >= 0) ::close(write);
+  }
+  void closeWrite() {
+    ::close(write);
+    write = -1;
+  }
+  int read = -1;
+  int write = -1;
 };
 
 bool sameSettings(const termios& a, const termios& b) {
@@ -145,6 +171,8 @@ TEST(TerminalHostOnATerminal, WindowIsTheTerminalAndStartValuesAreAConsoles) {
 TEST(TerminalHostOnATerminal, RawWhileOpenAndAsBeforeAfterClose) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
+  // Output settings that would move (CR as LF) and change (upper case) what is drawn.
+  pty.setOutputFlags(OPOST | ONLCR | OCRNL | OLCUC | ONLRET);
   const termios before = pty.settings();
   {
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
@@ -155,7 +183,7 @@ TEST(TerminalHostOnATerminal, RawWhileOpenAndAsBeforeAfterClose) {
     EXPECT_EQ(raw.c_cc[VINTR], before.c_cc[VINTR]);  // processed input is still on
     EXPECT_EQ(raw.c_cc[VSUSP], _POSIX_VDISABLE);
     EXPECT_EQ(raw.c_cc[VQUIT], before.c_cc[VQUIT]);
-    EXPECT_EQ(raw.c_oflag, before.c_oflag);
+    EXPECT_EQ(raw.c_oflag, before.c_oflag & ~OPOST);  // the bytes go out as they are
 
     host.setInputMode(host.inputMode() & ~kProcessedInput);
     EXPECT_EQ(host.inputMode(), 0x06u);
@@ -234,25 +262,87 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
   EXPECT_EQ(pty.shown(), "");
 }
 
+// True when the kernel writes core files itself (not through a program, which may keep one
+// even when the limit is 0).
+bool coreFilesByKernel() {
+  std::ifstream pattern("/proc/sys/kernel/core_pattern");
+  return pattern && pattern.peek() != '|';
+}
+
+// Each signal from outside, while the host waits in raw mode, ends the process by its default
+// action with the settings put back. Ctrl+\ (SIGQUIT) leaves no core file even where core files
+// are allowed. (Under AddressSanitizer SIGSEGV and SIGBUS are its own: it reports and exits.)
 TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
-  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGILL}) {
+  const int endingSignals[] = {
+      SIGHUP,    SIGTERM, SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
+      SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGILL,  SIGABRT,
+#ifndef __SANITIZE_ADDRESS__
+      SIGSEGV,   SIGBUS,
+#endif
+#ifdef SIGPWR
+      SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+      SIGSTKFLT,
+#endif
+  };
+  rlimit coreLimit{};
+  getrlimit(RLIMIT_CORE, &coreLimit);
+  char directory[] = "/tmp/terminal_host_test.XXXXXX";
+  ASSERT_NE(mkdtemp(directory), nullptr);
+  for (const int signal : endingSignals) {
+    SCOPED_TRACE(strsignal(signal));
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.settings();
+    Pipe ready;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      const rlimit noCoreFile{0, 0};
-      setrlimit(RLIMIT_CORE, &noCoreFile);
+      // Core files allowed for SIGQUIT, which must not leave one; none for the others.
+      const rlimit core{signal == SIGQUIT ? coreLimit.rlim_max : 0, coreLimit.rlim_max};
+      setrlimit(RLIMIT_CORE, &core);
+      if (chdir(directory) != 0) _exit(1);
       TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
-      raise(signal);
-      _exit(0);
+      if (::write(ready.write, "r", 1) != 1) _exit(1);
+      for (;;) host.pause();
     }
+    char byte;
+    ASSERT_EQ(::read(ready.read, &byte, 1), 1);
+    EXPECT_EQ(pty.settings().c_cc[VSUSP], _POSIX_VDISABLE);  // raw mode
+    kill(child, signal);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
-    EXPECT_TRUE(sameSettings(pty.settings(), before)) << "signal " << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    if (signal == SIGQUIT && coreLimit.rlim_max != 0 && coreFilesByKernel()) {
+      EXPECT_FALSE(WCOREDUMP(status)) << "a core file";
+    }
   }
+  unlink((std::string(directory) + "/core").c_str());
+  rmdir(directory);
+}
+
+// A signal ignored when the host starts (as nohup ignores SIGHUP) stays ignored.
+TEST(TerminalHostOnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  Pipe ready;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGHUP, SIG_IGN);
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    if (::write(ready.write, "r", 1) != 1) _exit(1);
+    for (;;) host.pause();
+  }
+  char byte;
+  ASSERT_EQ(::read(ready.read, &byte, 1), 1);
+  kill(child, SIGHUP);
+  kill(child, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
@@ -279,26 +369,6 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
 }
 
 // ---- Redirections ----
-
-struct Pipe {
-  Pipe() {
-    int ends[2];
-    if (pipe(ends) == 0) {
-      read = ends[0];
-      write = ends[1];
-    }
-  }
-  ~Pipe() {
-    if (read >= 0) ::close(read);
-    if (write >= 0) ::close(write);
-  }
-  void closeWrite() {
-    ::close(write);
-    write = -1;
-  }
-  int read = -1;
-  int write = -1;
-};
 
 TEST(TerminalHostRedirected, OutputNotATerminalShowsNothingAndFailsTheQuery) {
   PseudoTerminal pty;

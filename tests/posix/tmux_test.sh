@@ -3,10 +3,12 @@
 # pane of a given size. Each case checks the screen (capture-pane), the cursor, the exit status
 # and that the terminal's settings (stty -g) are the same after the program as before it.
 #
-# usage: tmux_test.sh TABULATE CASE
+# usage: tmux_test.sh TABULATE CASE REPORT
+#   REPORT: the run's screen in an 80 x 25 window (tests/fixtures/report.txt)
 set -euo pipefail
 tabulate=$1
 case_name=$2
+report_file=$3
 
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
@@ -34,16 +36,17 @@ fail() {
   exit 1
 }
 
-# Runs COMMAND in a WIDTH x HEIGHT pane once the status line is off. The pane notes the
-# terminal's settings before and after, and the command's exit status, then stays open. The
-# pane's shell runs the command in its own process group, so it catches the quit key's SIGQUIT
-# too: a trap (reset to the default action in the command) keeps it alive.
+# Runs COMMAND in a WIDTH x HEIGHT pane once the status line is off, after SETUP if given. The
+# pane notes the terminal's settings before and after, and the command's exit status, then
+# stays open. The pane's shell runs the command in its own process group, so it catches the
+# quit key's SIGQUIT too: a trap (reset to the default action in the command) keeps it alive.
 start() {
-  local width=$1 height=$2 command=$3
+  local width=$1 height=$2 command=$3 setup=${4:-true}
   cat >"$work/pane.sh" <<EOF
 ulimit -c 0
 trap 'true' QUIT
 tmux -L '$socket' wait-for go
+$setup
 stty -g >'$work/before'
 $command
 echo "exit=\$?" >'$work/status.new'
@@ -55,6 +58,27 @@ EOF
   tmx set -g status off
   tmx wait-for -S go
 }
+
+# An interactive shell with job control in a WIDTH x HEIGHT pane, prompt "$ ", reporting a
+# job's stop at once (set -b). `shell LINE` types a command line into it.
+start_shell() {
+  tmx -f /dev/null new-session -d -x "$1" -y "$2" \
+    "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+  tmx set -g status off
+  expect_row 0 '$'
+  shell 'set -b; ulimit -c 0; clear'
+  expect_row 1 ''
+}
+shell() {
+  tmx send-keys -l "$1"
+  tmx send-keys Enter
+}
+# In raw mode the suspend key is off; the shell's own settings keep it.
+raw_mode() { stty -a <"$(tmx display -p '#{pane_tty}')" | grep -q 'susp = <undef>'; }
+not_raw_mode() { ! raw_mode; }
+stopped() { [ "$(awk '{ print $3 }' "/proc/$(cat "$work/pid")/stat")" = T ]; }
+screen_has() { screen | grep -qF -- "$1"; }
+stops_reported() { [ "$(screen | grep -c Stopped)" = "$1" ]; }
 
 # Polls for up to 10 s.
 eventually() {
@@ -84,17 +108,27 @@ expect_exit() {
     fail "terminal settings changed: $(cat "$work/before") -> $(cat "$work/after")"
 }
 
-prompt='Жми клавишу "Enter" закрыть окно программы.'
-report_80x25="Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5
+report_80x25=$(<"$report_file")
+prompt=$(tail -n 1 "$report_file")
 
-Цикл: x      u        Umin
-  5.1     -1.686      -1.686
-  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041
-
-Ответ: Мини-значение функции Umin = -7.041
-
-$prompt"
+# The report's rows as a window WIDTH columns wide shows them: the wrap comes right after the
+# last column, so a row of exactly WIDTH characters is followed by an empty one.
+wrapped() {
+  local width=$1 line
+  while IFS= read -r line; do
+    while [ "${#line}" -ge "$width" ]; do
+      echo "${line:0:width}"
+      line=${line:width}
+    done
+    echo "$line"
+  done <"$report_file"
+}
+# The top left WIDTH x HEIGHT part of the report, trailing blanks cut as capture-pane cuts them.
+clipped() {
+  local width=$1 height=$2 line
+  head -n "$height" "$report_file" | while IFS= read -r line; do echo "${line:0:width}"; done |
+    sed 's/ *$//'
+}
 
 case_screen_80x25() {
   start 80 25 "'$tabulate'"
@@ -111,25 +145,12 @@ case_screen_80x25() {
 case_screen_30x8() {
   start 30 8 "'$tabulate'"
   expect_cursor 13,7
-  expect_screen "  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041
-
-Ответ: Мини-значение функции U
-min = -7.041
-
-Жми клавишу \"Enter\" закрыть ок
-но программы."
+  expect_screen "$(wrapped 30 | tail -n 8)"
   [ "$(tmx display -p '#{history_size}')" = 0 ] || fail "rows went to the scroll-back"
   tmx send-keys Enter
   expect_exit 0
   expect_cursor 0,7
-  expect_screen "  10.1     -3.394      -7.041
-
-Ответ: Мини-значение функции U
-min = -7.041
-
-Жми клавишу \"Enter\" закрыть ок
-но программы."
+  expect_screen "$(wrapped 30 | tail -n 7)"
   [ "$(tmx display -p '#{history_size}')" = 0 ] || fail "rows went to the scroll-back"
 }
 
@@ -140,12 +161,7 @@ case_resize() {
   expect_cursor 43,9
   tmx resize-window -x 30 -y 6
   expect_cursor 29,5
-  expect_screen "Дано : y = 2.8 , z = 1 , x1 =
-
-Цикл: x      u        Umin
-  5.1     -1.686      -1.686
-  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041"
+  expect_screen "$(clipped 30 6)"
   tmx resize-window -x 100 -y 30
   expect_cursor 43,9
   expect_screen "$report_80x25"
@@ -210,6 +226,78 @@ case_utf16_locale() {
   tmx send-keys -l 'ok'
   expect_row 9 "$(echo "$prompt" | sed 's/[^ -~]/?/g')ok"
   tmx send-keys Enter
+  expect_exit 0
+}
+
+# A SIGFPE sent by another process is no arithmetic failure: no report, the settings put
+# back, and the default action ends the program.
+case_sigfpe_sent() {
+  start 80 25 "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+  expect_cursor 43,9
+  kill -FPE "$(cat "$work/pid")"
+  expect_exit 136
+  screen_has "Runtime error" && fail "a failure report"
+  expect_row 0 "$(head -n 1 "$report_file")"
+}
+
+# The user's output settings do not move or change what is drawn: CR is not turned into LF
+# (ocrnl), nor lower case into upper (olcuc); they are back after the program.
+case_output_settings() {
+  start 80 25 "'$tabulate'" "stty ocrnl olcuc onlret"
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  tmx send-keys -l 'ok'
+  expect_row 9 "${prompt}ok"
+  tmx send-keys Enter
+  expect_exit 0
+  expect_cursor 0,10
+}
+
+# Started in the background the program takes nothing of the terminal: it draws nothing, stays
+# out of raw mode and stops when it would read a key. Brought to the foreground it runs as one
+# started there.
+case_background_start() {
+  start_shell 80 25
+  shell "stty -g >'$work/before'; '$tabulate' & echo \$! >'$work/pid'"
+  eventually "the program to stop in the background" stopped
+  eventually "the stop to be reported" stops_reported 1
+  not_raw_mode || fail "raw mode in the background"
+  screen_has "$(head -n 1 "$report_file" | cut -d ' ' -f 1)" && fail "drew in the background"
+  shell fg
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  raw_mode || fail "no raw mode in the foreground"
+  tmx send-keys -l 'abc'
+  tmx send-keys Left
+  tmx send-keys -l 'X'
+  expect_row 9 "${prompt}abX"
+  expect_cursor 46,9
+  tmx send-keys Enter
+  expect_row 10 '$'
+  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  expect_exit 0
+}
+
+# Stopped from outside and continued in the background, the program leaves the shell's screen
+# and settings alone; brought back, it repaints its window.
+case_stop_and_bg() {
+  start_shell 80 25
+  shell "stty -g >'$work/before'; sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+  expect_cursor 43,9
+  kill -TSTP "$(cat "$work/pid")"
+  eventually "the stop to be reported" stops_reported 1
+  not_raw_mode || fail "raw mode while stopped"
+  shell bg
+  eventually "the stop in the background" stops_reported 2
+  screen_has '$ bg' || fail "the shell's screen was overdrawn"
+  not_raw_mode || fail "raw mode in the background"
+  shell fg
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  raw_mode || fail "no raw mode in the foreground"
+  tmx send-keys Enter
+  expect_row 10 '$'
+  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
   expect_exit 0
 }
 

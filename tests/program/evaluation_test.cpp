@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -34,9 +36,39 @@ TEST(Evaluation, StoredValuesOfTheThreeRowsAreExactToTheBit) {
 
 // The x87 steps; the software ones are tested in tests/soft_extended.
 #if defined(__x86_64__)
+// The x87 exception flags (IE 0x01 … PE 0x20) that `operation` raises, with every exception
+// masked (the processor's default, as the tests run) and the flags cleared before it. The
+// operation must take its operands from memory and leave its result there.
+template <typename Operation>
+uint16_t x87FlagsRaisedBy(Operation operation) {
+  asm volatile("fnclex" : : : "memory");
+  operation();
+  uint16_t status;
+  asm volatile("fnstsw %0" : "=m"(status) : : "memory");
+  asm volatile("fnclex");
+  return status & 0x3F;
+}
+
+constexpr uint16_t kInvalidFlag = 0x01;
+
+// The root of a negative operand, as the instruction takes it: the invalid operation is raised
+// (it traps with the program's control word), the result is the real indefinite, and nothing
+// else happens. The library's sqrtl checks its operand: it reports a domain error in errno and
+// may give the NaN without raising anything. In place of the instruction it fails here.
 TEST(Evaluation, SquareRootIsTheInstruction) {
   EXPECT_EQ(Evaluation::squareRoot(6.25L), 2.5L);
   EXPECT_EQ(Evaluation::squareRoot(2.0L), sqrtl(2.0L));  // both correctly rounded
+
+  static volatile long double operand = -1.0L;
+  static volatile long double root = 0;
+  errno = 0;
+  EXPECT_EQ(x87FlagsRaisedBy([] { root = Evaluation::squareRoot(operand); }), kInvalidFlag);
+  EXPECT_EQ(errno, 0);
+  // The real indefinite: a quiet NaN with the sign set and the integer and quiet bits only.
+  using Words = std::array<uint64_t, 2>;  // significand, then sign and exponent
+  const Words indefinite = std::bit_cast<Words>(static_cast<long double>(root));
+  EXPECT_EQ(indefinite[0], 0xC000000000000000u);
+  EXPECT_EQ(indefinite[1] & 0xFFFF, 0xFFFFu);
 }
 
 // With overflow masked (the test's environment) the exponential is the library's, up to the

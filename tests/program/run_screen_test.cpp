@@ -5,23 +5,13 @@
 
 #include "memory_console_host.h"
 #include "output/console_device.h"
+#include "report_fixture.h"
 #include "tabulation/standard_io.h"
 #include "tabulation/tabulation_run.h"
 
 namespace {
 
-const std::vector<std::string> kReport = {
-    "Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5",
-    "",
-    "Цикл: x      u        Umin",
-    "  5.1     -1.686      -1.686",
-    "  7.6     -7.041      -7.041",
-    "  10.1     -3.394      -7.041",
-    "",
-    "Ответ: Мини-значение функции Umin = -7.041",
-    "",
-    "Жми клавишу \"Enter\" закрыть окно программы.",
-};
+const std::vector<std::string> kReport = reportRows();
 
 // The run over an 80×25 window that is part of a taller screen buffer, as a scrolled console
 // window is: rows 0 to 9 of the buffer lie above the window, rows 35 to 49 below it.
@@ -39,7 +29,7 @@ class RunScreen : public testing::Test {
 
   RunScreen() : host(setup()), device(host) {
     device.open(standardOutput, standardInput);
-    Console = &device;
+    console = &device;
   }
 
   // Runs until the device waits for a key that never comes.
@@ -111,7 +101,7 @@ TEST(RunScreenOneRow, ShowsThePromptAloneOnABlankRow) {
   MemoryConsoleHost host(setup);
   ConsoleDevice device(host);
   device.open(standardOutput, standardInput);
-  Console = &device;
+  console = &device;
 
   EXPECT_THROW(TabulationRun(), MemoryConsoleHost::InputExhausted);
 
@@ -129,7 +119,7 @@ TEST(RunWithoutConsole, GoesOnToTheEndAndReadsItsLine) {
   MemoryConsoleHost host(setup);
   ConsoleDevice device(host);
   device.open(standardOutput, standardInput);
-  Console = &device;
+  console = &device;
   host.typeText("x");
   host.pressKey(Key::Enter);
   TabulationRun();

@@ -1,8 +1,9 @@
 #pragma once
 
-// The single-byte code pages the in-memory console knows: Windows-1251 (the program's text and
-// the usual ANSI code page), 866 (the usual console code page of a Russian Windows) and 437.
-// Bytes 0 to 127 are themselves in all three; control bytes stay their own code points.
+// The code pages as the in-memory console and the tests use them (output/code_page.h): a byte
+// the console's page does not define shows as U+FFFD, and a character a test writes in
+// Windows-1251 must be there. Bytes 0 to 127 are themselves in every page; control bytes stay
+// their own code points.
 
 #include <cstdint>
 #include <string>

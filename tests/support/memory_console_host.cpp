@@ -4,83 +4,13 @@
 #include <iterator>
 
 #include "code_pages.h"
+#include "output/key_event_queue.h"
+#include "output/keyboard_layout.h"
 
 namespace {
 
-// ---- The keyboard's layout ----
-
-// A key of the main block by its label on a US keyboard, with its virtual key and scan code.
-struct KeyCap {
-  char label;
-  uint16_t virtualKey;
-  uint16_t scanCode;
-};
-
-constexpr KeyCap kMainBlock[] = {
-    {'1', '1', 0x02},  {'2', '2', 0x03},   {'3', '3', 0x04},  {'4', '4', 0x05},  {'5', '5', 0x06},
-    {'6', '6', 0x07},  {'7', '7', 0x08},   {'8', '8', 0x09},  {'9', '9', 0x0A},  {'0', '0', 0x0B},
-    {'-', 0xBD, 0x0C}, {'=', 0xBB, 0x0D},  {'Q', 'Q', 0x10},  {'W', 'W', 0x11},  {'E', 'E', 0x12},
-    {'R', 'R', 0x13},  {'T', 'T', 0x14},   {'Y', 'Y', 0x15},  {'U', 'U', 0x16},  {'I', 'I', 0x17},
-    {'O', 'O', 0x18},  {'P', 'P', 0x19},   {'[', 0xDB, 0x1A}, {']', 0xDD, 0x1B}, {'A', 'A', 0x1E},
-    {'S', 'S', 0x1F},  {'D', 'D', 0x20},   {'F', 'F', 0x21},  {'G', 'G', 0x22},  {'H', 'H', 0x23},
-    {'J', 'J', 0x24},  {'K', 'K', 0x25},   {'L', 'L', 0x26},  {';', 0xBA, 0x27}, {'\'', 0xDE, 0x28},
-    {'`', 0xC0, 0x29}, {'\\', 0xDC, 0x2B}, {'Z', 'Z', 0x2C},  {'X', 'X', 0x2D},  {'C', 'C', 0x2E},
-    {'V', 'V', 0x2F},  {'B', 'B', 0x30},   {'N', 'N', 0x31},  {'M', 'M', 0x32},  {',', 0xBC, 0x33},
-    {'.', 0xBE, 0x34}, {'/', 0xBF, 0x35},
-};
-
-const KeyCap* keyCapLabelled(char label) {
-  for (const KeyCap& cap : kMainBlock) {
-    if (cap.label == label) return &cap;
-  }
-  return nullptr;
-}
-
-// The shifted US characters, each above the unshifted label of its key.
-constexpr std::string_view kUsShifted = "~!@#$%^&*()_+{}|:\"<>?";
-constexpr std::string_view kUsUnshifted = "`1234567890-=[]\\;',./";
-
-// The Russian layout: each Cyrillic letter on the key with the US label below it.
-constexpr std::string_view kRussianLower = "йцукенгшщзхъфывапролджэячсмитьбюё";
-constexpr std::string_view kRussianUpper = "ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭЯЧСМИТЬБЮЁ";
-constexpr std::string_view kRussianLabels = "QWERTYUIOP[]ASDFGHJKL;'ZXCVBNM,.`";
-
-// The key (its US label) and Shift state that type `character`; label 0 when no key does.
-struct Keystroke {
-  char label = 0;
-  bool shift = false;
-};
-
-Keystroke keystrokeOf(char32_t character) {
-  if (character >= U'a' && character <= U'z') return {static_cast<char>(character - 32), false};
-  if (character >= U'A' && character <= U'Z') return {static_cast<char>(character), true};
-  if (character < 0x80) {
-    const auto ascii = static_cast<char>(character);
-    if (kUsUnshifted.find(ascii) != std::string_view::npos) return {ascii, false};
-    const size_t shifted = kUsShifted.find(ascii);
-    if (shifted != std::string_view::npos) return {kUsUnshifted[shifted], true};
-    return {};
-  }
-  const std::u32string lower = CodePages::fromUtf8(kRussianLower);
-  const std::u32string upper = CodePages::fromUtf8(kRussianUpper);
-  if (const size_t i = lower.find(character); i != std::u32string::npos) {
-    return {kRussianLabels[i], false};
-  }
-  if (const size_t i = upper.find(character); i != std::u32string::npos) {
-    return {kRussianLabels[i], true};
-  }
-  return {};
-}
-
 // ---- The named keys ----
 
-constexpr uint16_t kShiftScan = 0x2A;
-constexpr uint16_t kControlScan = 0x1D;
-constexpr uint16_t kAltScan = 0x38;
-
-// Scan codes of the keypad digits 0 to 9; the grey cursor-block keys share them.
-constexpr uint16_t kKeypadDigitScan[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B,
-                                           0x4C, 0x4D, 0x47, 0x48, 0x49};
 // The keypad digits with Num Lock off.
 constexpr uint16_t kKeypadNavigation[10] = {
     VirtualKey::kInsert, VirtualKey::kEnd,   VirtualKey::kDown,  VirtualKey::kNext,
@@ -103,49 +33,50 @@ KeyReport reportOf(Key key, uint32_t modifiers) {
 
   if (key >= Key::Keypad0 && key <= Key::Keypad9) {
     const int digit = static_cast<int>(key) - static_cast<int>(Key::Keypad0);
-    if (!numLock) return {kKeypadNavigation[digit], kKeypadDigitScan[digit], false, 0};
-    return {static_cast<uint16_t>(VirtualKey::kNumpad0 + digit), kKeypadDigitScan[digit], false,
-            static_cast<uint8_t>(alt ? 0 : '0' + digit)};
+    if (!numLock) return {kKeypadNavigation[digit], ScanCode::kKeypadDigit[digit], false, 0};
+    return {static_cast<uint16_t>(VirtualKey::kNumpad0 + digit), ScanCode::kKeypadDigit[digit],
+            false, static_cast<uint8_t>(alt ? 0 : '0' + digit)};
   }
   if (key >= Key::F1 && key <= Key::F12) {
     const int n = static_cast<int>(key) - static_cast<int>(Key::F1);
-    const uint16_t scan =
-        n < 10 ? static_cast<uint16_t>(0x3B + n) : static_cast<uint16_t>(0x57 + n - 10);
+    const uint16_t scan = n < 10 ? static_cast<uint16_t>(ScanCode::kF1 + n)
+                                 : static_cast<uint16_t>(ScanCode::kF11 + n - 10);
     return {static_cast<uint16_t>(VirtualKey::kF1 + n), scan, false, 0};
   }
   switch (key) {
     case Key::Enter:
-      return {VirtualKey::kReturn, 0x1C, false, static_cast<uint8_t>(ctrl ? 10 : 13)};
+      return {VirtualKey::kReturn, ScanCode::kEnter, false, static_cast<uint8_t>(ctrl ? 10 : 13)};
     case Key::KeypadEnter:
-      return {VirtualKey::kReturn, 0x1C, true, static_cast<uint8_t>(ctrl ? 10 : 13)};
+      return {VirtualKey::kReturn, ScanCode::kEnter, true, static_cast<uint8_t>(ctrl ? 10 : 13)};
     case Key::Backspace:
-      return {VirtualKey::kBack, 0x0E, false, static_cast<uint8_t>(ctrl ? 127 : 8)};
-    case Key::Tab: return {VirtualKey::kTab, 0x0F, false, static_cast<uint8_t>(ctrl ? 0 : 9)};
-    case Key::Escape: return {VirtualKey::kEscape, 0x01, false, 27};
-    case Key::Space: return {VirtualKey::kSpace, 0x39, false, 32};
-    case Key::Home: return {VirtualKey::kHome, 0x47, true, 0};
-    case Key::End: return {VirtualKey::kEnd, 0x4F, true, 0};
-    case Key::Left: return {VirtualKey::kLeft, 0x4B, true, 0};
-    case Key::Right: return {VirtualKey::kRight, 0x4D, true, 0};
-    case Key::Up: return {VirtualKey::kUp, 0x48, true, 0};
-    case Key::Down: return {VirtualKey::kDown, 0x50, true, 0};
-    case Key::PageUp: return {VirtualKey::kPrior, 0x49, true, 0};
-    case Key::PageDown: return {VirtualKey::kNext, 0x51, true, 0};
-    case Key::Insert: return {VirtualKey::kInsert, 0x52, true, 0};
-    case Key::Delete: return {VirtualKey::kDelete, 0x53, true, 0};
+      return {VirtualKey::kBack, ScanCode::kBackspace, false, static_cast<uint8_t>(ctrl ? 127 : 8)};
+    case Key::Tab:
+      return {VirtualKey::kTab, ScanCode::kTab, false, static_cast<uint8_t>(ctrl ? 0 : 9)};
+    case Key::Escape: return {VirtualKey::kEscape, ScanCode::kEscape, false, 27};
+    case Key::Space: return {VirtualKey::kSpace, ScanCode::kSpace, false, 32};
+    case Key::Home: return {VirtualKey::kHome, ScanCode::kHome, true, 0};
+    case Key::End: return {VirtualKey::kEnd, ScanCode::kEnd, true, 0};
+    case Key::Left: return {VirtualKey::kLeft, ScanCode::kLeft, true, 0};
+    case Key::Right: return {VirtualKey::kRight, ScanCode::kRight, true, 0};
+    case Key::Up: return {VirtualKey::kUp, ScanCode::kUp, true, 0};
+    case Key::Down: return {VirtualKey::kDown, ScanCode::kDown, true, 0};
+    case Key::PageUp: return {VirtualKey::kPrior, ScanCode::kPageUp, true, 0};
+    case Key::PageDown: return {VirtualKey::kNext, ScanCode::kPageDown, true, 0};
+    case Key::Insert: return {VirtualKey::kInsert, ScanCode::kInsert, true, 0};
+    case Key::Delete: return {VirtualKey::kDelete, ScanCode::kDelete, true, 0};
     case Key::KeypadDecimal:
-      return numLock ? KeyReport{VirtualKey::kDecimal, 0x53, false, '.'}
-                     : KeyReport{VirtualKey::kDelete, 0x53, false, 0};
-    case Key::KeypadDivide: return {VirtualKey::kDivide, 0x35, true, '/'};
-    case Key::KeypadMultiply: return {VirtualKey::kMultiply, 0x37, false, '*'};
-    case Key::KeypadMinus: return {VirtualKey::kSubtract, 0x4A, false, '-'};
-    case Key::KeypadPlus: return {VirtualKey::kAdd, 0x4E, false, '+'};
-    case Key::Shift: return {VirtualKey::kShift, kShiftScan, false, 0};
-    case Key::Control: return {VirtualKey::kControl, kControlScan, false, 0};
-    case Key::Alt: return {VirtualKey::kMenu, kAltScan, false, 0};
-    case Key::CapsLock: return {VirtualKey::kCapital, 0x3A, false, 0};
-    case Key::NumLock: return {VirtualKey::kNumLock, 0x45, true, 0};
-    case Key::ScrollLock: return {VirtualKey::kScroll, 0x46, false, 0};
+      return numLock ? KeyReport{VirtualKey::kDecimal, ScanCode::kDecimal, false, '.'}
+                     : KeyReport{VirtualKey::kDelete, ScanCode::kDecimal, false, 0};
+    case Key::KeypadDivide: return {VirtualKey::kDivide, ScanCode::kDivide, true, '/'};
+    case Key::KeypadMultiply: return {VirtualKey::kMultiply, ScanCode::kMultiply, false, '*'};
+    case Key::KeypadMinus: return {VirtualKey::kSubtract, ScanCode::kSubtract, false, '-'};
+    case Key::KeypadPlus: return {VirtualKey::kAdd, ScanCode::kAdd, false, '+'};
+    case Key::Shift: return {VirtualKey::kShift, ScanCode::kShift, false, 0};
+    case Key::Control: return {VirtualKey::kControl, ScanCode::kControl, false, 0};
+    case Key::Alt: return {VirtualKey::kMenu, ScanCode::kAlt, false, 0};
+    case Key::CapsLock: return {VirtualKey::kCapital, ScanCode::kCapsLock, false, 0};
+    case Key::NumLock: return {VirtualKey::kNumLock, ScanCode::kNumLock, true, 0};
+    case Key::ScrollLock: return {VirtualKey::kScroll, ScanCode::kScrollLock, false, 0};
     default: return {};
   }
 }
@@ -363,11 +294,11 @@ void MemoryConsoleHost::pressWithModifiers(uint16_t virtualKey, uint16_t scanCod
     uint32_t keyFlags;
   };
   const Modifier held[] = {
-      {ControlKey::kShift, VirtualKey::kShift, kShiftScan, 0},
-      {ControlKey::kLeftCtrl, VirtualKey::kControl, kControlScan, 0},
-      {ControlKey::kRightCtrl, VirtualKey::kControl, kControlScan, ControlKey::kEnhancedKey},
-      {ControlKey::kLeftAlt, VirtualKey::kMenu, kAltScan, 0},
-      {ControlKey::kRightAlt, VirtualKey::kMenu, kAltScan, ControlKey::kEnhancedKey},
+      {ControlKey::kShift, VirtualKey::kShift, ScanCode::kShift, 0},
+      {ControlKey::kLeftCtrl, VirtualKey::kControl, ScanCode::kControl, 0},
+      {ControlKey::kRightCtrl, VirtualKey::kControl, ScanCode::kControl, ControlKey::kEnhancedKey},
+      {ControlKey::kLeftAlt, VirtualKey::kMenu, ScanCode::kAlt, 0},
+      {ControlKey::kRightAlt, VirtualKey::kMenu, ScanCode::kAlt, ControlKey::kEnhancedKey},
   };
   uint32_t state =
       modifiers & (ControlKey::kNumLock | ControlKey::kCapsLock | ControlKey::kScrollLock);
@@ -376,8 +307,12 @@ void MemoryConsoleHost::pressWithModifiers(uint16_t virtualKey, uint16_t scanCod
     state |= modifier.flag;
     queueKey(true, modifier.virtualKey, modifier.scanCode, 0, state | modifier.keyFlags);
   }
-  queueKey(true, virtualKey, scanCode, character, state | keyFlags);
-  queueKey(false, virtualKey, scanCode, character, state | keyFlags);
+  KeyEvent key;
+  key.virtualKeyCode = virtualKey;
+  key.virtualScanCode = scanCode;
+  key.character = character;
+  key.controlKeyState = state | keyFlags;
+  for (const InputEvent& event : keyStroke(key)) queueEvent(event);
   for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
     if ((modifiers & it->flag) == 0) continue;
     state &= ~it->flag;
@@ -392,15 +327,10 @@ void MemoryConsoleHost::typeText(std::string_view utf8) {
       pressKey(Key::Space);
       continue;
     }
-    const Keystroke stroke = keystrokeOf(character);
-    const KeyCap* cap = keyCapLabelled(stroke.label);
-    if (cap == nullptr) {
-      // A character no key of the layout gives arrives on its own, without a key.
-      pressWithModifiers(0, 0, byte, 0, 0);
-      continue;
-    }
-    pressWithModifiers(cap->virtualKey, cap->scanCode, byte, stroke.shift ? ControlKey::kShift : 0,
-                       0);
+    const KeyboardLayout::Key stroke = KeyboardLayout::typing(character);
+    // A character no key of the layout gives arrives on its own, without a key.
+    pressWithModifiers(stroke.virtualKey, stroke.scanCode, byte,
+                       stroke.shift ? ControlKey::kShift : 0, 0);
   }
 }
 
@@ -420,32 +350,35 @@ void MemoryConsoleHost::pressKey(Key key, uint32_t modifiers) {
 
 void MemoryConsoleHost::pressCtrlLetter(char letter) {
   const char label = static_cast<char>(letter & ~0x20);
-  const KeyCap* cap = keyCapLabelled(label);
-  if (cap == nullptr || label < 'A' || label > 'Z') throw std::invalid_argument("not a letter");
-  pressWithModifiers(cap->virtualKey, cap->scanCode, static_cast<uint8_t>(label - 'A' + 1),
+  const KeyboardLayout::Key cap = KeyboardLayout::labelled(label);
+  if (cap.virtualKey == 0 || label < 'A' || label > 'Z')
+    throw std::invalid_argument("not a letter");
+  pressWithModifiers(cap.virtualKey, cap.scanCode, static_cast<uint8_t>(label - 'A' + 1),
                      ControlKey::kLeftCtrl, 0);
 }
 
 void MemoryConsoleHost::pressLeftAltLetter(char letter) {
   const char label = static_cast<char>(letter & ~0x20);
-  const KeyCap* cap = keyCapLabelled(label);
-  if (cap == nullptr || label < 'A' || label > 'Z') throw std::invalid_argument("not a letter");
-  pressWithModifiers(cap->virtualKey, cap->scanCode, static_cast<uint8_t>(letter),
+  const KeyboardLayout::Key cap = KeyboardLayout::labelled(label);
+  if (cap.virtualKey == 0 || label < 'A' || label > 'Z')
+    throw std::invalid_argument("not a letter");
+  pressWithModifiers(cap.virtualKey, cap.scanCode, static_cast<uint8_t>(letter),
                      ControlKey::kLeftAlt, 0);
 }
 
 void MemoryConsoleHost::pressAltGrLetter(char letter, uint8_t character) {
   const char label = static_cast<char>(letter & ~0x20);
-  const KeyCap* cap = keyCapLabelled(label);
-  if (cap == nullptr || label < 'A' || label > 'Z') throw std::invalid_argument("not a letter");
-  pressWithModifiers(cap->virtualKey, cap->scanCode, character,
+  const KeyboardLayout::Key cap = KeyboardLayout::labelled(label);
+  if (cap.virtualKey == 0 || label < 'A' || label > 'Z')
+    throw std::invalid_argument("not a letter");
+  pressWithModifiers(cap.virtualKey, cap.scanCode, character,
                      ControlKey::kLeftCtrl | ControlKey::kRightAlt, 0);
 }
 
 void MemoryConsoleHost::typeAltCode(std::string_view digits, AltDigitKeys keys) {
   const uint32_t lock = keys == AltDigitKeys::KeypadNumLockOn ? ControlKey::kNumLock : 0;
   const uint32_t held = ControlKey::kLeftAlt | lock;
-  queueKey(true, VirtualKey::kMenu, kAltScan, 0, held);
+  queueKey(true, VirtualKey::kMenu, ScanCode::kAlt, 0, held);
   unsigned code = 0;
   for (const char digitCharacter : digits) {
     const int digit = digitCharacter - '0';
@@ -458,10 +391,10 @@ void MemoryConsoleHost::typeAltCode(std::string_view digits, AltDigitKeys keys) 
     } else if (keys == AltDigitKeys::CursorBlock && digit != 5) {
       keyFlags = ControlKey::kEnhancedKey;
     }
-    queueKey(true, virtualKey, kKeypadDigitScan[digit], 0, held | keyFlags);
-    queueKey(false, virtualKey, kKeypadDigitScan[digit], 0, held | keyFlags);
+    queueKey(true, virtualKey, ScanCode::kKeypadDigit[digit], 0, held | keyFlags);
+    queueKey(false, virtualKey, ScanCode::kKeypadDigit[digit], 0, held | keyFlags);
   }
-  queueKey(false, VirtualKey::kMenu, kAltScan, static_cast<uint8_t>(code), lock);
+  queueKey(false, VirtualKey::kMenu, ScanCode::kAlt, static_cast<uint8_t>(code), lock);
 }
 
 // ---- Reading the screen back ----

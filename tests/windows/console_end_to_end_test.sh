@@ -9,13 +9,14 @@
 # data and the table's head, then faults: its report goes to standard error, not to the screen,
 # and it ends with status 208.
 #
-# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE TABULATE_Z0_EXE
+# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE TABULATE_Z0_EXE REPORT
+#   REPORT: the run's screen in an 80 x 25 window (tests/fixtures/report.txt)
 #
 # wine shows the Windows-1251 texts as Cyrillic only where the ANSI code page is 1251: the
 # program runs with LC_ALL=ru_RU.UTF-8, and that locale must exist (localedef -i ru_RU -f UTF-8
 # ru_RU.UTF-8), or every Cyrillic cell shows as "?".
 set -u
-wine_run=$1 prefix=$2 tabulate=$3 tabulate_z0=$4
+wine_run=$1 prefix=$2 tabulate=$3 tabulate_z0=$4 report_file=$5
 export LC_ALL=ru_RU.UTF-8
 if ! command -v tmux >/dev/null; then echo "FAIL: tmux is not installed"; exit 1; fi
 if ! locale -a | grep -qix 'ru_RU\.utf-\?8'; then
@@ -35,22 +36,16 @@ expect_eq() {  # what, expected, actual
   if [ "$2" == "$3" ]; then pass; else fail "$1: expected [$2], got [$3]"; fi
 }
 
-# The 25 rows of the screen, trailing blanks cut.
-expected_screen() {
-  printf '%s\n' \
-    'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' \
-    '' \
-    'Цикл: x      u        Umin' \
-    '  5.1     -1.686      -1.686' \
-    '  7.6     -7.041      -7.041' \
-    '  10.1     -3.394      -7.041' \
-    '' \
-    'Ответ: Мини-значение функции Umin = -7.041' \
-    '' \
-    "Жми клавишу \"Enter\" закрыть окно программы.$1"
+# The 25 rows of the screen, trailing blanks cut, with TYPED behind the prompt.
+expected_screen() {  # typed
+  local rows
+  mapfile -t rows <"$report_file"
+  rows[-1]+=$1
+  printf '%s\n' "${rows[@]}"
   for _ in $(seq 16); do echo; done
 }
-prompt_width=43  # the prompt's characters: the typed line starts in this column
+prompt=$(tail -n 1 "$report_file")
+prompt_width=${#prompt}  # the prompt's characters: the typed line starts in this column
 
 screen() { tmux_ capture-pane -p -t tabulate | sed 's/ *$//'; }
 cursor() { tmux_ display-message -p -t tabulate '#{cursor_x},#{cursor_y}'; }
@@ -181,8 +176,7 @@ expect_eq "redirected: the file stays empty" 0 "$(stat -c %s "$work/out" 2>/dev/
 start "$tabulate_z0" "2>'$work/err'"
 if wait_for 90 status_written; then
   expect_eq "z = 0: exit status" 208 "$(cat "$work/status")"
-  head_only=$(printf '%s\n' \
-    'Дано : y = 2.8 , z = 0 , x1 = 5.1 , xk = 10.5 , h = 2.5' '' 'Цикл: x      u        Umin')
+  head_only=$(head -n 3 "$report_file" | sed 's/, z = 1 ,/, z = 0 ,/')
   expect_eq "z = 0: the screen up to the fault" "$head_only" "$(screen)"
   expect_eq "z = 0: the cursor after the table's head" "0,3" "$(cursor)"
   if grep -q '^Runtime error 208 at \$[0-9A-F]\{8\}'$'\r''$' "$work/err"; then pass; else

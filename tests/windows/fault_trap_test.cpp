@@ -9,8 +9,9 @@
 
 #include <cstdint>
 
+#include "platform/fault_trap.h"
 #include "platform/process.h"
-#include "platform/win32/fault_trap.h"
+#include "platform/win32/failure_number.h"
 #include "platform/x87_environment.h"
 
 namespace {

@@ -6,7 +6,12 @@
 // faulting instruction. The landing then runs as ordinary code (not in signal context) and
 // shuts the program down; nothing is unwound.
 //
-// Everything the handler does is async-signal-safe: loads and stores of plain memory.
+// Only a fault raised by the processor (si_code > 0) is an arithmetic failure. A SIGFPE sent
+// by a process (kill, sigqueue, tgkill: si_code <= 0) ends the program like any other ending
+// signal: the terminal settings are put back and the default action ends it.
+//
+// Everything the handler does is async-signal-safe: loads and stores of plain memory, and for
+// a sent SIGFPE tcsetattr, signal and raise.
 
 #include <dlfcn.h>
 #include <signal.h>
@@ -14,14 +19,15 @@
 
 #include <cstdint>
 
-#include "platform/process.h"
+#include "platform/fault_trap_common.h"
+#include "platform/posix/terminal/terminal_session.h"
 #include "platform/x87_environment.h"
 
 namespace {
 
-FailureRecord* failureRecord = nullptr;
-void (*landingRoutine)() = nullptr;
-uintptr_t entryFrame = 0;  // the frame of the program's entry: the walk ends there
+using FaultTrap::entryFrame;
+using FaultTrap::failureRecord;
+using FaultTrap::landingRoutine;
 
 uint16_t failureNumber(int code) {
   switch (code) {
@@ -52,6 +58,13 @@ void walkCallChain(uintptr_t frame, uintptr_t stackPointer, FailureRecord& recor
 
 void onFloatingPointFault(int, siginfo_t* info, void* context) {
   auto* machine = &static_cast<ucontext_t*>(context)->uc_mcontext;
+  if (info == nullptr || info->si_code <= 0) {
+    // Sent, not raised: it comes again under the default action when the handler returns.
+    TerminalSession::putSettingsBack();
+    signal(SIGFPE, SIG_DFL);
+    raise(SIGFPE);
+    return;
+  }
   if (failureRecord == nullptr || failureRecord->number != 0) {
     // A fault after the first one (in the shut-down itself): the default action ends the
     // process when the instruction faults again.
@@ -75,30 +88,14 @@ void onFloatingPointFault(int, siginfo_t* info, void* context) {
     machine->fpregs->mxcsr = X87::kMxcsr;
   }
 
-  // Resume in the landing as if it had just been called: below the faulting code's red zone,
-  // with the stack aligned as at a function's entry.
-  constexpr uintptr_t kRedZone = 128;
-  const uintptr_t landingStack = ((stackPointer - kRedZone - 64) & ~uintptr_t{15}) - 8;
-  machine->gregs[REG_RSP] = static_cast<greg_t>(landingStack);
+  // Resume in the landing as if it had just been called.
+  machine->gregs[REG_RSP] = static_cast<greg_t>(FaultTrap::landingStackPointer(stackPointer));
   machine->gregs[REG_RIP] = reinterpret_cast<greg_t>(landingRoutine);
-}
-
-// An address as an offset from the base of the module (executable or library) holding it.
-uintptr_t moduleOffset(uintptr_t address) {
-  Dl_info module;
-  if (dladdr(reinterpret_cast<void*>(address), &module) == 0 || module.dli_fbase == nullptr) {
-    return address;
-  }
-  return address - reinterpret_cast<uintptr_t>(module.dli_fbase);
 }
 
 }  // namespace
 
-void Platform::armFaultTrap(FailureRecord& record, void (*landing)(), const void* frame) {
-  failureRecord = &record;
-  landingRoutine = landing;
-  entryFrame = reinterpret_cast<uintptr_t>(frame);
-
+void FaultTrap::installHandler() {
   struct sigaction action = {};
   action.sa_sigaction = onFloatingPointFault;
   action.sa_flags = SA_SIGINFO;
@@ -106,7 +103,10 @@ void Platform::armFaultTrap(FailureRecord& record, void (*landing)(), const void
   sigaction(SIGFPE, &action, nullptr);
 }
 
-void Platform::resolveCodeAddresses(FailureRecord& record) {
-  record.address = moduleOffset(record.address);
-  for (int i = 0; i < record.callerCount; ++i) record.callers[i] = moduleOffset(record.callers[i]);
+uintptr_t FaultTrap::moduleOffset(uintptr_t address) {
+  Dl_info module;
+  if (dladdr(reinterpret_cast<void*>(address), &module) == 0 || module.dli_fbase == nullptr) {
+    return address;
+  }
+  return address - reinterpret_cast<uintptr_t>(module.dli_fbase);
 }

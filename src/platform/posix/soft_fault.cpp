@@ -9,12 +9,20 @@
 // The frame records: on aarch64 the frame pointer (x29) points at {caller's x29, return
 // address}; on riscv64 the frame pointer (s0) points just above {caller's s0, return address},
 // the return address at s0 − 8 and the caller's s0 at s0 − 16.
+//
+// No arithmetic raises SIGFPE here (the processor traps nothing): a SIGFPE is one sent by a
+// process, and ends the program like any other ending signal. Its handler puts the terminal's
+// settings back and lets the default action end the process; it is async-signal-safe
+// (tcsetattr, signal, raise).
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <cfenv>
 #include <cstdint>
 
+#include "platform/fault_trap_common.h"
+#include "platform/posix/terminal/terminal_session.h"
 #include "platform/process.h"
 #include "tabulation/soft_evaluation.h"
 #include "tabulation/soft_trap.h"
@@ -25,9 +33,9 @@
 
 namespace {
 
-FailureRecord* failureRecord = nullptr;
-void (*landingRoutine)() = nullptr;
-uintptr_t entryFrame = 0;  // the frame of the program's entry: the walk ends there
+using FaultTrap::entryFrame;
+using FaultTrap::failureRecord;
+using FaultTrap::landingRoutine;
 
 #if defined(__aarch64__)
 constexpr uintptr_t kCallerFrameSlot = 0;  // where the caller's frame pointer is, from the frame
@@ -70,8 +78,27 @@ void walkCallChain(uintptr_t frame, uintptr_t lowest, FailureRecord& record) {
   __builtin_unreachable();  // the landing does not return
 }
 
-// An address as an offset from the base of the module (executable or library) holding it.
-uintptr_t moduleOffset(uintptr_t address) {
+// A sent SIGFPE: it comes again under the default action when the handler returns.
+void onSentSignal(int) {
+  TerminalSession::putSettingsBack();
+  signal(SIGFPE, SIG_DFL);
+  raise(SIGFPE);
+}
+
+}  // namespace
+
+void FaultTrap::installHandler() {
+  struct sigaction action = {};
+  action.sa_handler = onSentSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGFPE, &action, nullptr);
+  SoftTrap::handler = [](uint16_t number, uintptr_t codeAddress, const void* faultFrame) {
+    if (failureRecord->number != 0) return;  // a fault during the shut-down: not reported
+    onArithmeticFault(number, codeAddress, faultFrame);
+  };
+}
+
+uintptr_t FaultTrap::moduleOffset(uintptr_t address) {
   Dl_info module;
   if (dladdr(reinterpret_cast<void*>(address), &module) == 0 || module.dli_fbase == nullptr) {
     return address;
@@ -79,26 +106,9 @@ uintptr_t moduleOffset(uintptr_t address) {
   return address - reinterpret_cast<uintptr_t>(module.dli_fbase);
 }
 
-}  // namespace
-
-void Platform::armFaultTrap(FailureRecord& record, void (*landing)(), const void* frame) {
-  failureRecord = &record;
-  landingRoutine = landing;
-  entryFrame = reinterpret_cast<uintptr_t>(frame);
-  SoftTrap::handler = [](uint16_t number, uintptr_t codeAddress, const void* faultFrame) {
-    if (failureRecord->number != 0) return;  // a fault during the shut-down: not reported
-    onArithmeticFault(number, codeAddress, faultFrame);
-  };
-}
-
 // The processor's unit: round to nearest, nothing raised (it traps nothing here). The run's
 // software arithmetic: nothing raised.
 void Platform::resetFloatingPointUnit() {
   std::fesetenv(FE_DFL_ENV);
   Evaluation::raised = {};
-}
-
-void Platform::resolveCodeAddresses(FailureRecord& record) {
-  record.address = moduleOffset(record.address);
-  for (int i = 0; i < record.callerCount; ++i) record.callers[i] = moduleOffset(record.callers[i]);
 }

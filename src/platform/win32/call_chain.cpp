@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstddef>
 
+#include "platform/fault_trap_common.h"
+
 namespace {
 
 // The walk in progress: its thread, and where it resumes when reading the chain faults.
@@ -21,7 +23,7 @@ void* resumePoint[5];  // a __builtin_setjmp buffer: frame pointer, resume label
 LONG WINAPI onFaultWhileWalking(EXCEPTION_POINTERS* exception) {
   if (walkingThread.load() != GetCurrentThreadId()) return EXCEPTION_CONTINUE_SEARCH;
   CONTEXT& context = *exception->ContextRecord;
-  context.Rsp = ((context.Rsp - 64) & ~DWORD64{15}) - 8;  // aligned as at a function's entry
+  context.Rsp = FaultTrap::landingStackPointer(context.Rsp);
   context.Rip = reinterpret_cast<DWORD64>(&abandonWalk);
   return EXCEPTION_CONTINUE_EXECUTION;
 }

@@ -6,9 +6,9 @@
 // instead of the faulting instruction. The landing then runs as ordinary code and shuts the
 // program down; nothing is unwound.
 
-#include "platform/win32/fault_trap.h"
+#include "platform/win32/failure_number.h"
 
-#include "platform/process.h"
+#include "platform/fault_trap_common.h"
 #include "platform/win32/call_chain.h"
 #include "platform/x87_environment.h"
 
@@ -24,9 +24,9 @@ constexpr uint32_t kDivideByZeroFlag = 0x04;
 constexpr uint32_t kOverflowFlag = 0x08;
 constexpr int kMaskShift = 7;
 
-FailureRecord* failureRecord = nullptr;
-void (*landingRoutine)() = nullptr;
-uintptr_t entryFrame = 0;  // the frame of the program's entry: the walk ends there
+using FaultTrap::entryFrame;
+using FaultTrap::failureRecord;
+using FaultTrap::landingRoutine;
 
 uint16_t sseFailureNumber(uint32_t mxcsr) {
   const uint32_t unmasked = mxcsr & ~(mxcsr >> kMaskShift);
@@ -63,18 +63,19 @@ LONG WINAPI onException(EXCEPTION_POINTERS* exception) {
 
   resetFloatingPointState(context);
 
-  // Resume in the landing as if it had just been called: well below the faulting code's
-  // stack pointer (the exception's records lie just below it until the handler returns), with
-  // the stack aligned as at a function's entry.
-  const DWORD64 landingStack = ((context.Rsp - 128 - 64) & ~DWORD64{15}) - 8;
-  context.Rsp = landingStack;
+  // Resume in the landing as if it had just been called.
+  context.Rsp = FaultTrap::landingStackPointer(context.Rsp);
   context.Rip = reinterpret_cast<DWORD64>(landingRoutine);
   return EXCEPTION_CONTINUE_EXECUTION;
 }
 
-// An address as an offset from the base of the module (executable or DLL) holding it; an
-// address outside every module stays as it is.
-uintptr_t moduleOffset(uintptr_t address) {
+}  // namespace
+
+// The offsets of tabulate.exe are relative to the image base the loader chose. To find the
+// source line of one, add the image base the linker wrote into the file
+// (`x86_64-w64-mingw32-objdump -p tabulate.exe | grep ImageBase`, 0x140000000 unless told
+// otherwise) and ask `x86_64-w64-mingw32-addr2line -f -e tabulate.exe 0x<base + offset>`.
+uintptr_t FaultTrap::moduleOffset(uintptr_t address) {
   HMODULE module = nullptr;
   if (!GetModuleHandleExW(
           GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -84,8 +85,6 @@ uintptr_t moduleOffset(uintptr_t address) {
   }
   return address - reinterpret_cast<uintptr_t>(module);
 }
-
-}  // namespace
 
 uint16_t FaultTrap::failureNumberOf(const EXCEPTION_RECORD& exception, const CONTEXT& context) {
   switch (exception.ExceptionCode) {
@@ -99,21 +98,8 @@ uint16_t FaultTrap::failureNumberOf(const EXCEPTION_RECORD& exception, const CON
   }
 }
 
-void Platform::armFaultTrap(FailureRecord& record, void (*landing)(), const void* frame) {
-  failureRecord = &record;
-  landingRoutine = landing;
-  entryFrame = reinterpret_cast<uintptr_t>(frame);
-
+void FaultTrap::installHandler() {
   CallChain::armReadGuard();
   static const bool armed = AddVectoredExceptionHandler(1, onException) != nullptr;
   (void)armed;
-}
-
-// The offsets of tabulate.exe are relative to the image base the loader chose. To find the
-// source line of one, add the image base the linker wrote into the file
-// (`x86_64-w64-mingw32-objdump -p tabulate.exe | grep ImageBase`, 0x140000000 unless told
-// otherwise) and ask `x86_64-w64-mingw32-addr2line -f -e tabulate.exe 0x<base + offset>`.
-void Platform::resolveCodeAddresses(FailureRecord& record) {
-  record.address = moduleOffset(record.address);
-  for (int i = 0; i < record.callerCount; ++i) record.callers[i] = moduleOffset(record.callers[i]);
 }

@@ -15,7 +15,7 @@
 // blocking until some arrive or the input ends.
 
 #include "output/console_host.h"
-#include "platform/win32/byte_input.h"
+#include "output/byte_input.h"
 #include "platform/win32/windows_api.h"
 
 class Win32ConsoleHost final : public ConsoleHost {

@@ -5,8 +5,6 @@
 namespace {
 
 constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kCarriageReturn = 13;
-constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kDelete = 0x7F;
 constexpr int kMouseReportBytes = 3;  // button, column and row, each 32 + its value
 
@@ -163,7 +161,7 @@ void KeyDecoder::finish(std::vector<KeyPress>& keys) {
   expire(keys);
   encoding_.resetDecoder();
   altNext_ = false;
-  afterCarriageReturn_ = false;
+  streamLineEnds_.reset();
 }
 
 // ---- Between keys ----
@@ -173,15 +171,16 @@ void KeyDecoder::groundByte(uint8_t byte, std::vector<KeyPress>& keys) {
     characterByte(byte, keys);
     return;
   }
-  const bool lineFeedOfPair = afterCarriageReturn_ && byte == kLineFeed;
-  afterCarriageReturn_ = false;
-  if (lineFeedOfPair) return;
+  if (lineEnds_ == LineEnds::Stream) {
+    switch (streamLineEnds_.read(byte)) {
+      case StreamLineEnds::Meaning::RestOfPair: return;
+      case StreamLineEnds::Meaning::LineEnd: emitNamed(NamedKey::Enter, 0, keys); return;
+      case StreamLineEnds::Meaning::Other: break;
+    }
+  }
 
   if (byte == kEscape) {
     state_ = State::Escape;
-  } else if (lineEnds_ == LineEnds::Stream && (byte == kCarriageReturn || byte == kLineFeed)) {
-    afterCarriageReturn_ = byte == kCarriageReturn;
-    emitNamed(NamedKey::Enter, 0, keys);
   } else if (byte < 0x20 || byte == kDelete) {
     emit(KeyTable::control(byte), keys);
   } else {

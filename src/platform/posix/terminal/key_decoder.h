@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "output/byte_input.h"
 #include "platform/posix/terminal/key_press.h"
 #include "platform/posix/terminal/terminal_encoding.h"
 
@@ -68,9 +69,9 @@ class KeyDecoder {
   TerminalEncoding& encoding_;
   const LineEnds lineEnds_;
   State state_ = State::Ground;
-  std::string sequence_;      // parameter and intermediate bytes of the sequence read so far
-  bool sequenceAlt_ = false;  // the sequence came after an extra Esc (Alt)
-  bool altNext_ = false;      // the next key comes after an Esc (Alt)
-  bool afterCarriageReturn_ = false;  // a stream's CR was just read: a LF now belongs to it
-  int mouseBytesLeft_ = 0;            // bytes of an old-style mouse report still to skip
+  std::string sequence_;           // parameter and intermediate bytes of the sequence read so far
+  bool sequenceAlt_ = false;       // the sequence came after an extra Esc (Alt)
+  bool altNext_ = false;           // the next key comes after an Esc (Alt)
+  StreamLineEnds streamLineEnds_;  // a stream's line ends: CR, LF, CR LF
+  int mouseBytesLeft_ = 0;         // bytes of an old-style mouse report still to skip
 };

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 
+#include "output/utf8.h"
+
 namespace {
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
@@ -42,30 +44,8 @@ std::string codesetFromEnvironment() {
   return {};
 }
 
-void appendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 bool isControl(char32_t c) {
   return c < 0x20 || (c >= 0x7F && c < 0xA0);
-}
-
-bool isValidScalar(char32_t c) {
-  return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
 // What `converter` makes of the whole of `text`, shift back to the initial state included;
@@ -141,12 +121,12 @@ void TerminalEncoding::dropConverters() {
 // ---- Display ----
 
 void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
-  if (isControl(character) || !isValidScalar(character)) {
+  if (isControl(character) || !Utf8::isScalarValue(character)) {
     out += '?';
   } else if (character < 0x80) {
     out += static_cast<char>(character);
   } else if (utf8_) {
-    appendUtf8(character, out);
+    Utf8::append(out, character);
   } else {
     encodeWithIconv(character, out);
   }
@@ -182,40 +162,7 @@ void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
 // ---- Typed input ----
 
 TerminalEncoding::Decoded TerminalEncoding::decodeByte(uint8_t byte) {
-  return utf8_ ? decodeUtf8(byte) : decodeWithIconv(byte);
-}
-
-// A lead byte says how many continuation bytes follow; an overlong form, a surrogate or a
-// code point beyond U+10FFFF is no character.
-TerminalEncoding::Decoded TerminalEncoding::decodeUtf8(uint8_t byte) {
-  using Status = Decoded::Status;
-  if (pendingLength_ == 0) {
-    if (byte < 0x80) return {Status::Character, byte, false};
-    if (byte >= 0xC2 && byte <= 0xDF)
-      utf8Expected_ = 2;
-    else if (byte >= 0xE0 && byte <= 0xEF)
-      utf8Expected_ = 3;
-    else if (byte >= 0xF0 && byte <= 0xF4)
-      utf8Expected_ = 4;
-    else
-      return {Status::Invalid, 0, false};
-    pending_[pendingLength_++] = byte;
-    return {};
-  }
-  if ((byte & 0xC0) != 0x80) {
-    pendingLength_ = 0;
-    return {Status::Invalid, 0, true};
-  }
-  pending_[pendingLength_++] = byte;
-  if (pendingLength_ < utf8Expected_) return {};
-
-  static constexpr char32_t kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
-  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  char32_t c = pending_[0] & kLeadMask[utf8Expected_];
-  for (int i = 1; i < utf8Expected_; ++i) c = (c << 6) | (pending_[i] & 0x3F);
-  pendingLength_ = 0;
-  if (c < kSmallest[utf8Expected_] || !isValidScalar(c)) return {Status::Invalid, 0, false};
-  return {Status::Character, c, false};
+  return utf8_ ? utf8Decoder_.feed(byte) : decodeWithIconv(byte);
 }
 
 // The bytes so far go to iconv whole: an incomplete multibyte character asks for more, an

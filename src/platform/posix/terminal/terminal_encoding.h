@@ -16,6 +16,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "output/utf8.h"
+
 class TerminalEncoding {
  public:
   // The codeset of the user's locale (LC_CTYPE from the environment), e.g. "UTF-8" or "KOI8-R".
@@ -33,21 +35,18 @@ class TerminalEncoding {
   void appendEncoded(char32_t character, std::string& out);
 
   // Typed input, one byte at a time. A character may take several bytes; the reader says when
-  // one is complete, and when the bytes so far are no character at all.
-  struct Decoded {
-    enum class Status { Incomplete, Character, Invalid };
-    Status status = Status::Incomplete;
-    char32_t character = 0;
-    bool byteUnused = false;  // Invalid only: the byte starts something new and is read again
-  };
+  // one is complete, and when the bytes so far are no character at all (as Utf8::Decoder does).
+  using Decoded = Utf8::Decoder::Step;
   Decoded decodeByte(uint8_t byte);
   // True while a character is partly read.
-  bool decoding() const { return pendingLength_ > 0; }
+  bool decoding() const { return utf8_ ? utf8Decoder_.decoding() : pendingLength_ > 0; }
   // Drops a partly read character.
-  void resetDecoder() { pendingLength_ = 0; }
+  void resetDecoder() {
+    utf8Decoder_.reset();
+    pendingLength_ = 0;
+  }
 
  private:
-  Decoded decodeUtf8(uint8_t byte);
   Decoded decodeWithIconv(uint8_t byte);
   void encodeWithIconv(char32_t character, std::string& out);
   bool keepsAscii();
@@ -58,8 +57,9 @@ class TerminalEncoding {
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);  // terminal encoding → UTF-32
   std::unordered_map<char32_t, std::string> encoded_;     // what iconv gave for each character
 
+  Utf8::Decoder utf8Decoder_;  // typed UTF-8, without iconv
+
   static constexpr int kMaxCharacterBytes = 8;
-  uint8_t pending_[kMaxCharacterBytes] = {};  // the bytes of a partly read character
+  uint8_t pending_[kMaxCharacterBytes] = {};  // the bytes of a character partly read by iconv
   int pendingLength_ = 0;
-  int utf8Expected_ = 0;  // how many bytes the UTF-8 character being read has in all
 };

@@ -8,7 +8,8 @@
 // in the terminal's default colours. The output code page starts at 866, as on a Russian
 // console, the ANSI code page is 1251; each byte becomes its character by the output code page
 // in force when it is written, and is shown in the locale's encoding. Raw mode begins when the
-// host is made; the input mode (0x7 at the start) only decides whether Ctrl+C interrupts.
+// host is made (in the foreground; see job control below); the input mode (0x7 at the start)
+// only decides whether Ctrl+C interrupts.
 //
 // Escape sequences sent to the terminal, and why. The fewer kinds, the more terminals follow;
 // these are all VT100/VT220 and ECMA-48, understood by every terminal (and tmux, screen, the
@@ -38,10 +39,20 @@
 // used, not the alternate one, so that the report stays visible after the program has ended.
 // Nothing is asked of the terminal (no cursor position report): the host knows its cursor.
 //
-// Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
-// by KeyDecoder. pause() waits in poll() for at most a second while nothing is pending and a key
-// ends the wait at once; while a lone Esc waits for the rest of a sequence it waits only until
-// kEscapeWait after the last byte, then the Esc is the Esc key.
+// Input: raw mode (terminal_session.h), ppoll() and read() on standard input, the bytes decoded
+// by KeyDecoder. pause() waits in ppoll() without a time-out while nothing is pending: a key, a
+// resize or a continue ends the wait at once (their signals are held back while pause() looks
+// at what is pending, and let in by ppoll() itself). While a lone Esc waits for the rest of a
+// sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc key.
+//
+// Job control. While the process group is not the terminal's foreground group (started with
+// &, or continued with bg) the terminal is the shell's: nothing is drawn, no key is read and
+// raw mode is not in force. When pause() would wait for a key there, the group stops with
+// SIGTTIN, as any program reading its terminal in the background does ("Stopped (tty input)").
+// Brought to the foreground (fg continues it) the host enters raw mode and repaints the whole
+// window, so that a program started in the background runs as one started in the foreground.
+// Where that stop is not possible (SIGTTIN ignored, an orphaned group) it looks again every
+// second.
 //
 // Redirections. Standard output no terminal: the screen queries fail and every cell operation
 // does nothing; nothing is written. Standard input no terminal: its bytes are typed keys, CR and
@@ -51,14 +62,15 @@
 #include "platform/posix/terminal/terminal_host.h"
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 
-#include "platform/posix/terminal/code_page.h"
-#include "platform/posix/terminal/key_table.h"
+#include "platform/posix/terminal/cell_glyph.h"
 #include "platform/posix/terminal/terminal_session.h"
 
 namespace {
@@ -109,7 +121,9 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::close() {
   if (closed_) return;
-  if (showing_ && drawn_) writeToTerminal(nextFrame() + renderer_.restoreColours());
+  if (showing_ && drawn_ && TerminalSession::isForeground(outputFd_)) {
+    writeToTerminal(nextFrame() + renderer_.restoreColours());
+  }
   if (keysRaw_ || showing_) TerminalSession::leave();
   closed_ = true;
 }
@@ -174,9 +188,12 @@ TerminalSize TerminalHost::currentSize() const {
   return size.rows > 0 ? size : shownSize_;
 }
 
-// Until the program has drawn something the terminal is left as it is.
+// Until the program has drawn something the terminal is left as it is; in the background it
+// is not ours to draw on (the grid is shown when the process is brought back).
 void TerminalHost::show() {
-  if (!closed_ && drawn_) writeToTerminal(nextFrame());
+  if (!closed_ && drawn_ && TerminalSession::isForeground(outputFd_)) {
+    writeToTerminal(nextFrame());
+  }
 }
 
 // A resize, or a stop during which others drew on the terminal, leaves its screen unknown: the
@@ -235,36 +252,44 @@ void TerminalHost::addControlHandler(ConsoleControlHandler) {}
 // ---- Input ----
 
 uint32_t TerminalHost::pendingInputEvents() {
-  if (events_.empty()) readInput(0);
-  return static_cast<uint32_t>(events_.size());
+  if (keys_.empty()) readInput(0);
+  return keys_.pending();
 }
 
 bool TerminalHost::readInputEvent(InputEvent& event) {
-  if (events_.empty()) readInput(0);
-  if (events_.empty()) return false;
-  event = events_.front();
-  events_.pop_front();
-  return true;
+  if (keys_.empty()) readInput(0);
+  return keys_.take(event);
 }
 
+// A resize or a continue that comes after the look at the flags ends the wait all the same:
+// its signal is held back until ppoll() lets it in.
 void TerminalHost::pause() {
+  const TerminalSession::ScreenSignalsHeld held;
+  const bool foreground = !keysRaw_ || TerminalSession::inForeground();
   if (showing_ && TerminalSession::screenChangePending()) show();
-  if (!events_.empty()) return;
-  if (inputEnded_) {
-    queueEnter();
+  if (!keys_.empty()) return;
+  if (keys_.ended()) {
+    keys_.finish();
     return;
   }
-  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : kIdleWaitMilliseconds);
+  if (!foreground) {
+    waitForForeground(held.waitMask());
+    return;
+  }
+  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : -1, held.waitMask());
 }
 
-// Waits up to `timeoutMilliseconds` for input and decodes what one read gives.
-void TerminalHost::readInput(int timeoutMilliseconds) {
-  if (inputEnded_ || closed_) return;
+// Waits up to `timeoutMilliseconds` (-1: without a time-out) for input under the signal mask
+// `waitMask` (nullptr: the mask in force) and decodes what one read gives. In the background
+// the keys typed are the shell's: nothing is read.
+void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) {
+  if (keys_.ended() || closed_ || (keysRaw_ && !TerminalSession::inForeground())) return;
   expireEscapeIfDue();
-  if (!events_.empty()) timeoutMilliseconds = 0;
+  if (!keys_.empty()) timeoutMilliseconds = 0;
 
+  const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
   pollfd input{inputFd_, POLLIN, 0};
-  const int ready = poll(&input, 1, timeoutMilliseconds);
+  const int ready = ppoll(&input, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, waitMask);
   if (ready < 0) return;  // a signal: the caller looks again
   if (ready == 0) {
     expireEscapeIfDue();
@@ -281,6 +306,14 @@ void TerminalHost::readInput(int timeoutMilliseconds) {
   } else if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
     endOfInput();
   }
+}
+
+// The continue that ends the stop is held back until ppoll() lets it in, so the wait ends at
+// once after fg; without a stop it ends after a second.
+void TerminalHost::waitForForeground(const sigset_t* waitMask) {
+  kill(0, SIGTTIN);
+  const timespec second{1, 0};
+  ppoll(nullptr, 0, &second, waitMask);
 }
 
 void TerminalHost::decode(const uint8_t* bytes, size_t count) {
@@ -308,25 +341,16 @@ void TerminalHost::endOfInput() {
   presses_.clear();
   decoder_.finish(presses_);
   queue(presses_);
-  queueEnter();
-  inputEnded_ = true;
+  keys_.finish();
 }
 
 void TerminalHost::queue(const std::vector<KeyPress>& presses) {
   for (const KeyPress& press : presses) {
-    InputEvent event;
-    event.type = InputEvent::Type::Key;
-    event.key.keyDown = true;
-    event.key.virtualKeyCode = press.virtualKey;
-    event.key.virtualScanCode = press.scanCode;
-    event.key.character = press.character;
-    event.key.controlKeyState = press.modifiers;
-    events_.push_back(event);
-    event.key.keyDown = false;
-    events_.push_back(event);
+    KeyEvent key;
+    key.virtualKeyCode = press.virtualKey;
+    key.virtualScanCode = press.scanCode;
+    key.character = press.character;
+    key.controlKeyState = press.modifiers;
+    keys_.queueStroke(key);
   }
-}
-
-void TerminalHost::queueEnter() {
-  queue({KeyTable::named(NamedKey::Enter)});
 }

@@ -2,14 +2,34 @@
 
 // The console host of a Unix system: a console of the host's own made over a POSIX terminal.
 // See terminal_host.cpp for what it sends to the terminal and why.
+//
+// Its files, in the order the data flows through them:
+//
+//   keyboard bytes
+//     terminal_session     raw mode on standard input (and the signals that undo it)
+//     terminal_host        poll() and read() of what the terminal sends
+//     key_decoder          control bytes, escape sequences and characters as key presses,
+//       terminal_encoding    the characters decoded from the terminal's encoding,
+//       key_table            each key's virtual key, scan code and Windows-1251 byte
+//                            (output/keyboard_layout, code_page)
+//     output/key_event_queue  each press as a key-down and a key-up event, for the device
+//   the console device's cell operations
+//     code_page            each written byte as the character of the output code page
+//     cell_grid            the window's cells
+//     screen_renderer      the difference from what the terminal shows, as escape sequences,
+//       terminal_encoding    the characters encoded in the terminal's encoding
+//     terminal_host        one write() per frame
+//   screen bytes
+
+#include <signal.h>
 
 #include <chrono>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/console_host.h"
+#include "output/key_event_queue.h"
 #include "platform/posix/terminal/cell_grid.h"
 #include "platform/posix/terminal/key_decoder.h"
 #include "platform/posix/terminal/screen_renderer.h"
@@ -24,8 +44,6 @@ class TerminalHost final : public ConsoleHost {
   static constexpr uint32_t kStartInputMode = 0x0007;
   // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
   static constexpr std::chrono::milliseconds kEscapeWait{50};
-  // How long pause() waits for input when nothing is pending; a key ends the wait at once.
-  static constexpr int kIdleWaitMilliseconds = 1000;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -66,12 +84,12 @@ class TerminalHost final : public ConsoleHost {
   void show();
   std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
-  void readInput(int timeoutMilliseconds);
+  void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
+  void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
   void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
   void queue(const std::vector<KeyPress>& presses);
-  void queueEnter();
   int millisecondsUntilEscapeExpires() const;
 
   const int inputFd_;
@@ -89,8 +107,7 @@ class TerminalHost final : public ConsoleHost {
   uint32_t outputCodePage_ = kStartOutputCodePage;
   uint32_t inputMode_ = kStartInputMode;
   KeyDecoder decoder_;
-  std::deque<InputEvent> events_;       // key events read and not yet taken
+  KeyEventQueue keys_;                  // key events read and not yet taken; the end of input
   std::vector<KeyPress> presses_;       // decoded presses, reused
   Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
-  bool inputEnded_ = false;             // standard input is at its end: every wait gets an Enter
 };

@@ -1,6 +1,6 @@
 // What ByteInput makes of the bytes of input that is no console: the key events, exactly.
 
-#include "platform/win32/byte_input.h"
+#include "output/byte_input.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-// The upper halves (bytes 0x80 to 0xFF) of the single-byte code pages the terminal host knows,
-// as Unicode code points. 0 marks a byte the page leaves undefined. Bytes below 0x80 are ASCII in
-// all of them. The tables follow the pages' published mappings to Unicode; code_page_test checks
-// them byte for byte against the C library's converters.
+// The upper halves (bytes 0x80 to 0xFF) of the single-byte code pages the hosts know, as Unicode
+// code points. 0 marks a byte the page leaves undefined. Bytes below 0x80 are ASCII in all of
+// them. The tables follow the pages' published mappings to Unicode; code_page_test checks them
+// byte for byte against the C library's converters.
 
 #include <array>
 
