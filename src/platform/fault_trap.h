@@ -11,7 +11,8 @@ namespace Platform {
 
 // Arms the trap for floating-point faults. On a fault the handler resets the floating-point
 // unit, fills `record` (number, address, call chain walked outward until `entryFrame`, the
-// frame of the program's entry) and resumes in `landing`, which must not return.
+// frame of the program's entry) and resumes in `landing`, which must not return. Without x87
+// the faults are the conditions the run's software arithmetic raised (tabulation/soft_trap.h).
 void armFaultTrap(FailureRecord& record, void (*landing)(), const void* entryFrame);
 
 // Turns the raw code addresses of `record` into offsets from the base of the module that holds

@@ -13,6 +13,8 @@ namespace Platform {
 
 // Resets the x87 unit to control word 0x1332 (64-bit significand, round to nearest; invalid
 // operation, division by zero and overflow unmasked) and gives the SSE unit the same masks.
+// Without x87 (posix/soft_fault.cpp): the processor's unit to its defaults and the run's
+// software extended arithmetic to nothing raised.
 void resetFloatingPointUnit();
 
 // The console host of this platform. The first call opens it.

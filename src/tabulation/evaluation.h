@@ -12,9 +12,10 @@
 #include <cmath>
 #include <cstdint>
 
+// Processors without x87 arithmetic: the same steps over the software extended type.
 #if !defined(__x86_64__)
-#error "The evaluation needs x87 extended arithmetic (x86-64)."
-#endif
+#include "tabulation/soft_evaluation.h"
+#else
 
 namespace Evaluation {
 
@@ -82,3 +83,5 @@ namespace Evaluation {
 }
 
 }  // namespace Evaluation
+
+#endif  // x86-64

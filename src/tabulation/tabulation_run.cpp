@@ -4,6 +4,9 @@
 
 #include "output/value_formatter.h"
 #include "tabulation/evaluation.h"
+#if !defined(__x86_64__)
+#include "tabulation/soft_extended_format.h"
+#endif
 #include "tabulation/standard_io.h"
 #include "tabulation/windows1251.h"
 
@@ -18,9 +21,14 @@ double y = 2.8;
 int16_t z = TABULATE_GIVEN_Z;
 
 // Named constants, printed in the precision class of their type.
+#if defined(__x86_64__)
 constexpr long double x1 = 5.1L;  // Extended
-constexpr float xk = 10.5f;       // Single
-constexpr float h = 2.5f;         // Single
+#else
+// Extended: 5.1 rounded to the x87's 64-bit significand (long double is another format here).
+const Evaluation::Real x1 = {SoftExtended::fromBits(0x4001, 0xA333333333333333u)};
+#endif
+constexpr float xk = 10.5f;  // Single
+constexpr float h = 2.5f;    // Single
 
 // Working variables.
 double x = 0;
@@ -29,7 +37,9 @@ double Umin = 0;
 
 namespace {
 
+#if defined(__x86_64__)
 static_assert(static_cast<double>(x1) == 5.1, "x starts at the double nearest to 5.1");
+#endif
 
 constexpr auto kGiven = windows1251(u8"Дано : y = ");
 constexpr auto kGivenZ = windows1251(u8" , z = ");
@@ -53,9 +63,23 @@ constexpr double kUminSentinel = 1.0e30;
 void put(std::string_view text) {
   standardOutput.put(text);
 }
+#if defined(__x86_64__)
 void put(long double value, RealKind kind, int decimals) {
   standardOutput.putFixed(value, kind, decimals, 0);
 }
+#else
+// Every real goes to the formatter as an extended value, as on x86-64: doubles and floats
+// convert exactly.
+void put(Evaluation::Real value, RealKind kind, int decimals) {
+  standardOutput.put(formatSoftExtended(value.value, kind, decimals, 0));
+}
+void put(double value, RealKind kind, int decimals) {
+  // The run's doubles are constants and stored results, never signalling NaNs: the exact
+  // conversion raises nothing the run traps.
+  SoftExtended::Flags exact;
+  put(Evaluation::Real{SoftExtended::fromDouble(value, exact)}, kind, decimals);
+}
+#endif
 
 }  // namespace
 

@@ -13,7 +13,10 @@ for file in bin/tabulate share/doc/tabulate/README.md share/doc/tabulate/LICENSE
   [ -f "$work/prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 status=0
-"$work/prefix/bin/tabulate" </dev/null >"$work/out" 2>&1 || status=$?
+source "$(dirname "$0")/../support/emulated_program.sh"
+mkdir "$work/programs"
+"$(emulated_program "$work/prefix/bin/tabulate" "$work/programs")" </dev/null >"$work/out" 2>&1 ||
+  status=$?
 [ "$status" -eq 0 ] || { echo "installed program ended with $status"; cat "$work/out"; exit 1; }
 
 (cd "$work" && "$cpack" -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >/dev/null)

@@ -6,7 +6,10 @@
 set -uo pipefail
 tabulate=$1
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+scripts=$(mktemp -d)
+trap 'rm -rf "$out" "$scripts"' EXIT
+source "$(dirname "$0")/../support/emulated_program.sh"
+tabulate=$(emulated_program "$tabulate" "$scripts")
 failures=0
 
 check() {

@@ -14,6 +14,8 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 work=$(mktemp -d)
+source "$(dirname "$0")/../support/emulated_program.sh"
+tabulate=$(emulated_program "$tabulate" "$work")
 socket="tabulate-$case_name-$$"
 
 tmx() { tmux -L "$socket" "$@"; }

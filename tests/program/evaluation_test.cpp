@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#if defined(__x86_64__)
 #include "platform/x87_environment.h"
+#endif
 
 namespace {
 
@@ -32,6 +34,8 @@ TEST(Evaluation, StoredValuesOfTheThreeRowsAreExactToTheBit) {
   }
 }
 
+// The x87 steps; the software ones are tested in tests/soft_extended.
+#if defined(__x86_64__)
 // The x87 exception flags (IE 0x01 … PE 0x20) that `operation` raises, with every exception
 // masked (the processor's default, as the tests run) and the flags cleared before it. The
 // operation must take its operands from memory and leave its result there.
@@ -102,5 +106,6 @@ TEST(Evaluation, ExponentialOverflowTrapsWithTheRunsEnvironment) {
   }
 }
 #endif
+#endif  // x86-64
 
 }  // namespace

@@ -16,24 +16,27 @@ fi
 source "$(dirname "$0")/../support/failure_report_check.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/emulated_program.sh"
 
 # --- normal runs -----------------------------------------------------------------------------
-printf '\r' | "$tabulate" >"$work/out" 2>"$work/err"
+mkdir "$work/programs"
+run_tabulate=$(emulated_program "$tabulate" "$work/programs")
+printf '\r' | "$run_tabulate" >"$work/out" 2>"$work/err"
 expect_eq "Enter from a pipe: status" 0 $?
 expect_eq "stdout a file: the file stays empty" 0 "$(stat -c %s "$work/out")"
 expect_eq "normal run: nothing on stderr" 0 "$(stat -c %s "$work/err")"
 
-printf 'some text\r' | "$tabulate" >/dev/null 2>&1
+printf 'some text\r' | "$run_tabulate" >/dev/null 2>&1
 expect_eq "text, then Enter: status" 0 $?
 
-"$tabulate" </dev/null >/dev/null 2>&1
+"$run_tabulate" </dev/null >/dev/null 2>&1
 expect_eq "stdin /dev/null: status" 0 $?
 
 # --- other data: faults, and a build that still runs to its end --------------------------
 check_fault() {  # fault, executable
   local name
   name="$(basename "$2") ($1)"
-  "$2" </dev/null >"$work/out" 2>"$work/err"
+  "$(emulated_program "$2" "$work/programs")" </dev/null >"$work/out" 2>"$work/err"
   expect_eq "$name: status" "${1%%:*}" $?
   expect_eq "$name: stdout a file stays empty" 0 "$(stat -c %s "$work/out")"
   if [ "$1" == 0 ]; then

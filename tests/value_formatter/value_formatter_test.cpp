@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#if defined(__x86_64__)
 #include "platform/x87_environment.h"
+#endif
 
 #include "extended_bits.h"
 
@@ -306,6 +308,7 @@ TEST(FormatFixed, RaisesNoFloatingPointException) {
   EXPECT_EQ(texts.front(), "Nan");
 }
 
+#if defined(__x86_64__)  // elsewhere the processor's unit traps nothing
 // The program's own environment: invalid operation, division by zero and overflow unmasked on
 // both the x87 and the SSE unit. Any such operation on an argument ends this test with SIGFPE.
 TEST(FormatFixed, RunsWithTheProgramsTrapsUnmasked) {
@@ -318,5 +321,6 @@ TEST(FormatFixed, RunsWithTheProgramsTrapsUnmasked) {
   EXPECT_EQ(texts[6 * 3], "+Inf");
   EXPECT_EQ(texts[12 * 3 + 1], "2.800");
 }
+#endif
 
 }  // namespace

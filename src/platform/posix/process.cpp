@@ -7,7 +7,9 @@
 
 #include "platform/posix/terminal/terminal_host.h"
 #include "platform/process.h"
+#if defined(__x86_64__)
 #include "platform/x87_environment.h"
+#endif
 
 namespace {
 
@@ -30,9 +32,11 @@ TerminalHost* terminalHost = nullptr;
 
 }  // namespace
 
+#if defined(__x86_64__)  // elsewhere soft_fault.cpp resets the units with its trap
 void Platform::resetFloatingPointUnit() {
   X87::resetEnvironment();
 }
+#endif
 
 ConsoleHost& Platform::consoleHost() {
   static TerminalHost host;
