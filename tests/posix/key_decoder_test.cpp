@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"bracketed_paste_marks", "\x1b[200~\x1b[201~", {}},
         DecoderCase{"private_sequence", "\x1b[?1;2c", {}},
         DecoderCase{"mouse_report", "\x1b[<0;12;5M", {}},
-        DecoderCase{"three_parameters", "\x1b[27;5;13~", {}},
+        DecoderCase{"three_parameters", "\x1b[1;5;2~", {}},
         DecoderCase{"cursor_key_with_count", "\x1b[5A", {}},
         DecoderCase{"unknown_final", "\x1b[1;5y\x1bOz", {}},
         DecoderCase{"control_byte_breaks_sequence", "\x1b[1;\x01", {{'A', 0x1E, 1, kCtrl}}},

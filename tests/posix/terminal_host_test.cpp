@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/terminal/keyboard_modes.h"
+
 namespace {
 
 // A pseudo-terminal of 4 rows and 10 columns.
@@ -183,6 +185,24 @@ TEST(TerminalHostOnATerminal, TypedBytesArriveAsKeyDownAndKeyUp) {
   EXPECT_EQ(host.pendingInputEvents(), 0u);
 }
 
+// kitty: before the answer to the query a press is a key down and up at once; after it, the
+// keys go down and up as reported, Alt's own key included.
+TEST(TerminalHostOnATerminal, KeysGoDownAndUpAsReportedOnceTheTerminalSaysItReportsReleases) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  pty.type("\x1b[97;;97u");
+  EXPECT_EQ(takeEvents(host, 2), pressed('A', 'a'));
+  pty.type("\x1b[?31u\x1b[57443u\x1b[57405;131u\x1b[57405;131:3u\x1b[57443;3:3u");
+  constexpr uint32_t kAltNumLock = ControlKey::kLeftAlt | ControlKey::kNumLock;
+  EXPECT_EQ(takeEvents(host, 4),
+            (std::vector<Event>{{true, VirtualKey::kMenu, 0, ControlKey::kLeftAlt},
+                                {true, VirtualKey::kNumpad0 + 6, '6', kAltNumLock},
+                                {false, VirtualKey::kNumpad0 + 6, '6', kAltNumLock},
+                                {false, VirtualKey::kMenu, 0, 0}}));
+  EXPECT_EQ(host.pendingInputEvents(), 0u);
+}
+
 TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
@@ -201,7 +221,8 @@ TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
   host.setCursorPosition({2, 1});
   host.close();
-  EXPECT_EQ(pty.shown(), "");
+  // Only the keyboard modes are asked for and given up; the screen is not touched.
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
 }
 
 TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
@@ -212,7 +233,7 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
     host.fillAttribute(0x07, 10, {0, row});
     host.fillCharacter(' ', 10, {0, row});
   }
-  EXPECT_EQ(pty.shown(), "");  // nothing before the update ends
+  EXPECT_EQ(pty.shown(), KeyboardModes::kRequest);  // nothing drawn before the update ends
   host.setCursorPosition({0, 0});
   EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[J");
 
@@ -231,7 +252,7 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
   EXPECT_EQ(pty.shown(), "\r\x1b[M\n\n\n");
 
   host.close();
-  EXPECT_EQ(pty.shown(), "");
+  EXPECT_EQ(pty.shown(), KeyboardModes::kRelease);
 }
 
 TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
@@ -252,6 +273,8 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "signal " << signal;
     EXPECT_TRUE(sameSettings(pty.settings(), before)) << "signal " << signal;
+    EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease)
+        << "signal " << signal;
   }
 }
 
@@ -272,10 +295,14 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   EXPECT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(sameSettings(pty.settings(), before));
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(sameSettings(pty.settings(), before));
+  // The pseudo-terminal is not the child's controlling terminal, so the child is never in its
+  // foreground: the modes are not asked for again, and close gives them up.
+  EXPECT_EQ(pty.shown(), KeyboardModes::kRelease);
 }
 
 // ---- Redirections ----

@@ -2,7 +2,8 @@
 
 // Turns what a terminal sends into key presses: control bytes, typed characters in the
 // terminal's encoding, and the escape sequences of the named keys in their CSI and SS3 forms
-// (xterm, VT220, the Linux console, rxvt), with xterm's modifier parameter.
+// (xterm, VT220, the Linux console, rxvt), with xterm's modifier parameter; and those of the
+// terminals that tell every key (kitty_keys.h).
 //
 // An Esc byte is ambiguous: alone it is the Esc key, followed by a key it is Alt with that key,
 // and it begins every sequence. So the decoder keeps it (and any unfinished sequence) until more
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "platform/posix/terminal/key_press.h"
+#include "platform/posix/terminal/kitty_keys.h"
 #include "platform/posix/terminal/terminal_encoding.h"
 
 class KeyDecoder {
@@ -63,6 +65,7 @@ class KeyDecoder {
   void emitNamed(NamedKey key, uint32_t modifiers, std::vector<KeyPress>& keys);
 
   TerminalEncoding& encoding_;
+  KittyKeys kittyKeys_;  // kitty's protocol and xterm's modifyOtherKeys
   const LineEnds lineEnds_;
   State state_ = State::Ground;
   std::string sequence_;      // parameter and intermediate bytes of the sequence read so far

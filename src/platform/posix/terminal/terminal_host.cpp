@@ -321,9 +321,9 @@ void TerminalHost::queue(const std::vector<KeyPress>& presses) {
     event.key.virtualScanCode = press.scanCode;
     event.key.character = press.character;
     event.key.controlKeyState = press.modifiers;
-    events_.push_back(event);
+    if (press.motion != KeyPress::Motion::Up) events_.push_back(event);
     event.key.keyDown = false;
-    events_.push_back(event);
+    if (press.motion != KeyPress::Motion::Down) events_.push_back(event);
   }
 }
 

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "platform/posix/terminal/keyboard_modes.h"
+
 namespace {
 
 // Signals that end (or stop) the process with the terminal settings put back first.
@@ -35,6 +37,7 @@ bool isFault(int signal) {
 // and getpgrp).
 void onEndingSignal(int signal, siginfo_t* info, void*) {
   if (session.active) tcsetattr(session.fd, TCSANOW, &session.saved);
+  if (session.active) KeyboardModes::release(session.fd);
   sigaction(signal, &session.previous[signal], nullptr);
   // A fault returns to the faulting instruction, which faults again under the old disposition
   // with its real context; any other signal is raised again and comes when the handler returns.
@@ -50,6 +53,7 @@ void reenterRawModeInForeground();
 void onStop(int signal) {
   const int savedErrno = errno;
   if (session.active) tcsetattr(session.fd, TCSANOW, &session.saved);
+  if (session.active) KeyboardModes::release(session.fd);
   struct sigaction stop = {};
   stop.sa_handler = SIG_DFL;
   sigemptyset(&stop.sa_mask);
@@ -70,6 +74,7 @@ void onStop(int signal) {
 void reenterRawModeInForeground() {
   if (session.active && tcgetpgrp(session.fd) == getpgrp()) {
     tcsetattr(session.fd, TCSANOW, &session.raw);
+    KeyboardModes::request(session.fd);
   }
 }
 
@@ -151,6 +156,7 @@ bool TerminalSession::enter(int fd, bool interruptKey) {
     return false;
   }
   session.active = 1;
+  KeyboardModes::request(fd);
   return true;
 }
 
@@ -171,6 +177,7 @@ void TerminalSession::watchResize() {
 void TerminalSession::leave() {
   if (session.active) {
     tcsetattr(session.fd, TCSANOW, &session.saved);
+    KeyboardModes::release(session.fd);
     session.active = 0;
   }
   restoreSignalHandlers();
