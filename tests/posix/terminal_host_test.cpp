@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/posix/terminal/keyboard_modes.h"
@@ -201,6 +202,28 @@ TEST(TerminalHostOnATerminal, KeysGoDownAndUpAsReportedOnceTheTerminalSaysItRepo
                                 {false, VirtualKey::kNumpad0 + 6, '6', kAltNumLock},
                                 {false, VirtualKey::kMenu, 0, 0}}));
   EXPECT_EQ(host.pendingInputEvents(), 0u);
+}
+
+// The release of the Enter that finished the line comes after the press; close waits for it, so
+// that it is not left for whatever reads the terminal next.
+TEST(TerminalHostOnATerminal, CloseTakesTheReleasesOfKeysStillHeld) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  pty.type("\x1b[?31u\x1b[13u");
+  EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
+  std::thread releaser([&pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty.type("\x1b[13;1:3u");
+  });
+  host.close();
+  releaser.join();
+  // Read byte by byte, as the line editor of a shell reads it.
+  termios raw = pty.settings();
+  raw.c_lflag &= ~ICANON;
+  tcsetattr(pty.terminal(), TCSANOW, &raw);
+  pollfd input{pty.terminal(), POLLIN, 0};
+  EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after close";
 }
 
 TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {

@@ -33,6 +33,8 @@ class KeyDecoder {
   void feed(const uint8_t* bytes, size_t count, std::vector<KeyPress>& keys);
   // True while an Esc, alone or opening an unfinished sequence, waits for what follows it.
   bool awaitsSequence() const { return state_ != State::Ground; }
+  // True while a terminal that reports releases has keys down (kitty_keys.h).
+  bool keysHeld() const { return kittyKeys_.keysHeld(); }
   // Nothing more came in time: a lone Esc is the Esc key, "Esc [" and "Esc O" are Alt with
   // that character, any longer unfinished sequence is nothing.
   void expire(std::vector<KeyPress>& keys);

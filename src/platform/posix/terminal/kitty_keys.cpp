@@ -1,5 +1,6 @@
 #include "platform/posix/terminal/kitty_keys.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "platform/posix/terminal/code_page.h"
@@ -291,6 +292,9 @@ bool KittyKeys::decode(std::string_view parameters, uint8_t final, bool alt,
   const KeyPress::Motion motion = motionOf(numberAt(fields, 1, 1));
   std::vector<uint32_t> text;
   KeyPress key;
+  if (final != '~' || numberAt(fields, 0, 0) != 27) {
+    noteMotion(final == 'u' ? numberAt(fields, 0, 0) : numberAt(fields, 0, 0) << 8 | final, motion);
+  }
   if (final == '~' && numberAt(fields, 0, 0) == 27) {
     if (fields.size() != 3) return true;
     key = otherKeysPress(numberAt(fields, 2, 0), state);
@@ -312,6 +316,15 @@ bool KittyKeys::decode(std::string_view parameters, uint8_t final, bool alt,
   // Text of more than one character: the rest as keys of their own.
   for (size_t i = 1; i < text.size(); ++i) keys.push_back(KeyTable::typed(text[i]));
   return true;
+}
+
+void KittyKeys::noteMotion(uint32_t key, KeyPress::Motion motion) {
+  const auto found = std::find(held_.begin(), held_.end(), key);
+  if (motion == KeyPress::Motion::Up) {
+    if (found != held_.end()) held_.erase(found);
+  } else if (motion == KeyPress::Motion::Down && found == held_.end()) {
+    held_.push_back(key);
+  }
 }
 
 // Once releases are reported a press is only the key going down.

@@ -41,6 +41,8 @@ class KittyKeys {
 
   // True once the terminal has answered that it reports key releases.
   bool releasesReported() const { return releasesReported_; }
+  // True while a key reported going down has not been reported going up.
+  bool keysHeld() const { return !held_.empty(); }
 
  private:
   KeyPress::Motion motionOf(uint32_t eventType) const;
@@ -48,5 +50,8 @@ class KittyKeys {
                                 KeyPress::Motion motion, const std::vector<uint32_t>& text);
   static KeyPress otherKeysPress(uint32_t code, uint32_t state);
 
+  void noteMotion(uint32_t key, KeyPress::Motion motion);
+
   bool releasesReported_ = false;  // the terminal said it reports releases
+  std::vector<uint32_t> held_;     // the keys down, by kitty code (classic forms by final)
 };

@@ -110,6 +110,7 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::close() {
   if (closed_) return;
   if (showing_ && drawn_) writeToTerminal(nextFrame() + renderer_.restoreColours());
+  awaitKeyReleases();
   if (keysRaw_ || showing_) TerminalSession::leave();
   closed_ = true;
 }
@@ -324,6 +325,18 @@ void TerminalHost::queue(const std::vector<KeyPress>& presses) {
     if (press.motion != KeyPress::Motion::Up) events_.push_back(event);
     event.key.keyDown = false;
     if (press.motion != KeyPress::Motion::Down) events_.push_back(event);
+  }
+}
+
+// The release of a key still held (the Enter that finished the line) would otherwise come
+// after the keyboard modes are given up, as stray input of whatever runs next. It is read here,
+// for a little while, and dropped with the rest of the unread events.
+void TerminalHost::awaitKeyReleases() {
+  const Clock::time_point deadline = Clock::now() + kReleaseWait;
+  while (keysRaw_ && decoder_.keysHeld() && !inputEnded_) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    readInput(static_cast<int>(left.count()));
   }
 }
 

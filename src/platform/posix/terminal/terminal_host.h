@@ -26,6 +26,8 @@ class TerminalHost final : public ConsoleHost {
   static constexpr std::chrono::milliseconds kEscapeWait{50};
   // How long pause() waits for input when nothing is pending; a key ends the wait at once.
   static constexpr int kIdleWaitMilliseconds = 1000;
+  // How long close() waits for the releases of keys still held, where the terminal reports them.
+  static constexpr std::chrono::milliseconds kReleaseWait{500};
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -72,6 +74,7 @@ class TerminalHost final : public ConsoleHost {
   void endOfInput();
   void queue(const std::vector<KeyPress>& presses);
   void queueEnter();
+  void awaitKeyReleases();
   int millisecondsUntilEscapeExpires() const;
 
   const int inputFd_;

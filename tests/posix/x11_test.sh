@@ -1,0 +1,172 @@
+#!/usr/bin/env bash
+# The program end to end in terminals that tell every key: kitty (its keyboard protocol) and
+# xterm (modifyOtherKeys), each on an X server of its own (Xvfb), the keys sent as real X key
+# events by xdotool. kitty's screen is read through its remote control (get-text); xterm's
+# output is recorded by script(1) on the way and replayed in a tmux pane to be read.
+# After the program the terminal is asked for kitty's flags (ESC [ ? u): they must be back at 0,
+# and nothing else may be waiting in the input.
+#
+# usage: x11_test.sh TABULATE CASE
+set -euo pipefail
+tabulate=$1
+case_name=$2
+
+export LANG=C.UTF-8 LC_ALL=C.UTF-8
+unset TMUX
+work=$(mktemp -d)
+source "$(dirname "$0")/x11_terminal.sh"
+socket="tabulate-x11-$case_name-$$"
+cleanup() {
+  x11_cleanup
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+prompt='Жми клавишу "Enter" закрыть окно программы.'
+
+fail() {
+  echo "FAIL ($case_name): $*"
+  echo "--- screen:"
+  screen 2>/dev/null | cat -A || true
+  exit 1
+}
+
+# Polls for up to 10 s.
+eventually() {
+  local what=$1
+  shift
+  for _ in $(seq 200); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  fail "timed out waiting for $what"
+}
+
+# The wrapper the terminal runs: the program (COMMAND), its exit status, then what the terminal
+# answers to the query for kitty's flags and whatever else came, in raw mode. It then stays, so
+# that the screen can still be read.
+write_wrapper() {
+  cat >"$work/run.sh" <<EOF
+stty -g >'$work/before'
+$1
+echo "exit=\$?" >'$work/status.new'
+stty -g >'$work/after'
+stty raw -echo
+printf '\033[?u'
+answer=
+while IFS= read -r -s -n 1 -t 2 -d '' byte; do answer="\$answer\$byte"; done
+printf '%q' "\$answer" >'$work/answer'
+stty "\$(cat '$work/before')"
+mv '$work/status.new' '$work/status'
+exec sleep 600
+EOF
+}
+
+ended() { [ -e "$work/status" ]; }
+
+# The program ended with status 0, the terminal's settings as before, kitty's flags at 0 (or,
+# in a terminal without kitty's protocol, no answer), and no stray input.
+expect_clean_end() {
+  local answer=$1
+  eventually "the program to end" ended
+  [ "$(cat "$work/status")" = "exit=0" ] || fail "ended with $(cat "$work/status")"
+  cmp -s "$work/before" "$work/after" ||
+    fail "terminal settings changed: $(cat "$work/before") -> $(cat "$work/after")"
+  [ "$(cat "$work/answer")" = "$answer" ] ||
+    fail "after the program the terminal answered '$(cat "$work/answer")', not '$answer'"
+}
+
+# ---- kitty ----
+
+screen() { kitty_screen; }
+row() { screen | sed -n "$(($1 + 1))p"; }
+row_is() { [ "$(row "$1")" = "$2" ]; }
+expect_row() { eventually "row $1 to read '$2'" row_is "$1" "$2"; }
+
+start_program_in_kitty() {
+  write_wrapper "'$tabulate'"
+  start_x
+  start_kitty bash "$work/run.sh"
+  expect_row 9 "$prompt"
+  row_is 0 'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' ||
+    fail "the report does not start in the top row"
+}
+
+keys() { xdotool "$@"; }
+
+# Alt held while keypad 6, 5 are typed gives "A" when Alt is released; Alt with 1, 3 is Enter.
+case_kitty_alt_keypad() {
+  start_program_in_kitty
+  keys keydown alt key KP_6 KP_5 keyup alt
+  expect_row 9 "${prompt}A"
+  keys key a
+  expect_row 9 "${prompt}Aa"
+  keys keydown alt key KP_1 KP_3 keyup alt
+  expect_clean_end "\$'\\E[?0u'"
+  row_is 9 "${prompt}Aa" || fail "the line changed"
+}
+
+# Ctrl+Enter stores the line feed: the echo goes one row down in the same column, and the line
+# goes on. Shift+Enter finishes it.
+case_kitty_ctrl_enter() {
+  start_program_in_kitty
+  keys key a ctrl+Return b
+  expect_row 10 "$(printf '%44s' '')b"
+  row_is 9 "${prompt}a" || fail "row 9 changed"
+  keys key shift+Return
+  expect_clean_end "\$'\\E[?0u'"
+  row_is 10 "$(printf '%44s' '')b" || fail "row 10 changed"
+}
+
+# The keypad without Num Lock moves the cursor as Home, Right, End and Left do; with Num Lock it
+# types digits; keypad / types "/". Ctrl with the cursor keys or keypad /, and Shift+Tab, do
+# nothing: typing goes on at the end of the line.
+case_kitty_keypad() {
+  start_program_in_kitty
+  keys key a b c d KP_Home X
+  expect_row 9 "${prompt}Xbcd"
+  keys key KP_Right Y
+  expect_row 9 "${prompt}XbYd"
+  keys key KP_End KP_Left Z
+  expect_row 9 "${prompt}XbYZ"
+  keys key KP_7 KP_4 KP_Divide
+  expect_row 9 "${prompt}XbYZ74/"
+  keys key ctrl+Home ctrl+Left ctrl+Right ctrl+End ctrl+KP_Divide shift+Tab e
+  expect_row 9 "${prompt}XbYZ74/e"
+  keys key Return
+  expect_clean_end "\$'\\E[?0u'"
+}
+
+# ---- xterm ----
+
+# The program's output as xterm received it, shown again in a tmux pane of the same size.
+replayed_screen() {
+  perl -0777 -pe 's/\A[^\n]*\n//; s/\nScript done[^\n]*\n?\z//' "$work/typescript" >"$work/output"
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "cat '$work/output'; exec sleep 600"
+  sleep 0.3
+  tmux -L "$socket" capture-pane -p
+}
+
+# Ctrl+Enter stores the line feed (modifyOtherKeys tells it from Enter): the echo goes one row
+# down. xterm knows no kitty flags, so it gives no answer, and nothing stray is left.
+case_xterm_ctrl_enter() {
+  write_wrapper "script -qfc \"'$tabulate'\" '$work/typescript'"
+  start_x
+  start_xterm bash "$work/run.sh"
+  screen() { replayed_screen; }
+  row_shows_prompt() { grep -qF "$prompt" "$work/typescript" 2>/dev/null; }
+  eventually "the prompt" row_shows_prompt
+  keys key a ctrl+Return b Return
+  expect_clean_end "''"
+  local actual
+  actual=$(replayed_screen | sed -n '10,11p')
+  [ "$actual" = "${prompt}a
+$(printf '%44s' '')b" ] || fail "rows 9 and 10 read: $(echo "$actual" | cat -A)"
+  [ "$(replayed_screen | sed -n '1p')" = 'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' ] ||
+    fail "the report does not start in the top row"
+}
+
+"case_$case_name"
+echo "PASS ($case_name)"
