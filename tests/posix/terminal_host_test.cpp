@@ -324,8 +324,8 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(sameSettings(pty.settings(), before));
   // The pseudo-terminal is not the child's controlling terminal, so the child is never in its
-  // foreground: the modes are not asked for again, and close gives them up.
-  EXPECT_EQ(pty.shown(), KeyboardModes::kRelease);
+  // foreground: the modes are not asked for again, and close has nothing to give up.
+  EXPECT_EQ(pty.shown(), "");
 }
 
 // ---- Redirections ----

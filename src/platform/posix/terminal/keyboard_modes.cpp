@@ -1,5 +1,6 @@
 #include "platform/posix/terminal/keyboard_modes.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -24,12 +25,21 @@ void writeAll(int fd, const char (&bytes)[N]) {
   errno = savedErrno;
 }
 
+// kitty keeps the flags on a stack: a second push would need a second pop. So the modes are
+// asked for only when not in force, and given up only when asked for (on SIGCONT both the stop
+// handler and the continue handler come back to raw mode).
+volatile sig_atomic_t requested = 0;
+
 }  // namespace
 
 void KeyboardModes::request(int fd) {
+  if (requested) return;
+  requested = 1;
   writeAll(fd, kRequest);
 }
 
 void KeyboardModes::release(int fd) {
+  if (!requested) return;
+  requested = 0;
   writeAll(fd, kRelease);
 }

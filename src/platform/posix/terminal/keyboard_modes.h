@@ -26,9 +26,9 @@ namespace KeyboardModes {
 inline constexpr char kRequest[] = "\x1b[>4;2m\x1b[>31u\x1b[?u";
 inline constexpr char kRelease[] = "\x1b[<u\x1b[>4m";
 
-// Asks the terminal on `fd` for the modes.
+// Asks the terminal on `fd` for the modes, unless they are already asked for.
 void request(int fd);
-// Gives them up on `fd`.
+// Gives them up on `fd`, if they were asked for.
 void release(int fd);
 
 }  // namespace KeyboardModes

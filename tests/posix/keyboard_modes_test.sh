@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
-# The program end to end in terminals that tell every key: kitty (its keyboard protocol) and
-# xterm (modifyOtherKeys), each on an X server of its own (Xvfb), the keys sent as real X key
-# events by xdotool. kitty's screen is read through its remote control (get-text); xterm's
-# output is recorded by script(1) on the way and replayed in a tmux pane to be read.
-# After the program the terminal is asked for kitty's flags (ESC [ ? u): they must be back at 0,
-# and nothing else may be waiting in the input.
+# The program end to end with the keyboard modes (keyboard_modes.h). In the terminals that tell
+# every key, kitty (its keyboard protocol) and xterm (modifyOtherKeys), each on an X server of
+# its own (Xvfb), with the keys sent as real X key events by xdotool: kitty's screen is read
+# through its remote control (get-text); xterm's output is recorded by script(1) on the way and
+# replayed in a tmux pane to be read. In terminals that know neither (tmux, GNU screen) the
+# modes change nothing. After the program the terminal is asked for kitty's flags (ESC [ ? u):
+# they must be back at 0 (no answer where the protocol is unknown), and nothing else may be
+# waiting in the input.
 #
-# usage: x11_test.sh TABULATE CASE
+# usage: keyboard_modes_test.sh TABULATE CASE
 set -euo pipefail
 tabulate=$1
 case_name=$2
@@ -45,21 +47,40 @@ eventually() {
 
 # The wrapper the terminal runs: the program (COMMAND), its exit status, then what the terminal
 # answers to the query for kitty's flags and whatever else came, in raw mode. It then stays, so
-# that the screen can still be read.
+# that the screen can still be read. With a second argument, that runs after the program has
+# stopped (the shell's job control is on), and then the program is continued.
 write_wrapper() {
+  local stopped=
+  if [ $# -gt 1 ]; then
+    stopped="echo \"stopped=\$?\" >'$work/stopped.new'
+stty -g >'$work/while_stopped'
+$(query_lines "$work/stopped_answer")
+mv '$work/stopped.new' '$work/stopped'
+$2"
+  fi
   cat >"$work/run.sh" <<EOF
+${stopped:+set -m}
 stty -g >'$work/before'
 $1
+$stopped
 echo "exit=\$?" >'$work/status.new'
 stty -g >'$work/after'
+$(query_lines "$work/answer")
+mv '$work/status.new' '$work/status'
+exec sleep 600
+EOF
+}
+
+# Asks for kitty's flags and writes all that comes within 2 s into FILE, quoted (printf %q).
+query_lines() {
+  cat <<EOF
+saved=\$(stty -g)
 stty raw -echo
 printf '\033[?u'
 answer=
 while IFS= read -r -s -n 1 -t 2 -d '' byte; do answer="\$answer\$byte"; done
-printf '%q' "\$answer" >'$work/answer'
-stty "\$(cat '$work/before')"
-mv '$work/status.new' '$work/status'
-exec sleep 600
+printf '%q' "\$answer" >'$1'
+stty "\$saved"
 EOF
 }
 
@@ -138,6 +159,28 @@ case_kitty_keypad() {
   expect_clean_end "\$'\\E[?0u'"
 }
 
+# SIGTSTP from outside: while the program is stopped its settings and kitty's flags are the
+# shell's again; continued in the foreground it asks for the flags anew, and Alt with the
+# keypad works as before.
+case_kitty_stop_and_continue() {
+  write_wrapper "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'" "fg"
+  start_x
+  start_kitty bash "$work/run.sh"
+  expect_row 9 "$prompt"
+  kill -TSTP "$(cat "$work/pid")"
+  stopped() { [ -e "$work/stopped" ]; }
+  eventually "the program to stop" stopped
+  cmp -s "$work/before" "$work/while_stopped" ||
+    fail "settings while stopped: $(cat "$work/while_stopped"), not $(cat "$work/before")"
+  [ "$(cat "$work/stopped_answer")" = "\$'\\E[?0u'" ] ||
+    fail "while stopped the terminal answered '$(cat "$work/stopped_answer")'"
+  expect_row 9 "$prompt"
+  keys keydown alt key KP_6 KP_5 keyup alt
+  expect_row 9 "${prompt}A"
+  keys key Return
+  expect_clean_end "\$'\\E[?0u'"
+}
+
 # ---- xterm ----
 
 # The program's output as xterm received it, shown again in a tmux pane of the same size.
@@ -166,6 +209,46 @@ case_xterm_ctrl_enter() {
 $(printf '%44s' '')b" ] || fail "rows 9 and 10 read: $(echo "$actual" | cat -A)"
   [ "$(replayed_screen | sed -n '1p')" = 'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' ] ||
     fail "the report does not start in the top row"
+}
+
+# ---- tmux and GNU screen ----
+
+# COMMAND in an 80 x 25 tmux pane; its screen is the pane's.
+start_in_tmux() {
+  command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "$1"
+  tmux -L "$socket" set -g status off
+  screen() { tmux -L "$socket" capture-pane -p; }
+}
+
+# A terminal that knows neither protocol shows nothing of the requests and sends nothing back:
+# the report, the typed line and nothing else, and no answer (or kitty's flags at 0, should it
+# learn the protocol).
+expect_nothing_stray() {
+  expect_row 9 "$prompt"
+  row_is 0 'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' ||
+    fail "the report does not start in the top row"
+  tmux -L "$socket" send-keys -l 'ok'
+  tmux -L "$socket" send-keys Enter
+  eventually "the program to end" ended
+  [ "$(cat "$work/answer")" = "''" ] || [ "$(cat "$work/answer")" = "\$'\\E[?0u'" ] ||
+    fail "after the program the terminal sent '$(cat "$work/answer")'"
+  expect_clean_end "$(cat "$work/answer")"
+  [ "$(screen | sed -n '10,25p' | tr -d '\n')" = "${prompt}ok" ] ||
+    fail "more on the screen than the typed line"
+}
+
+case_tmux_nothing_stray() {
+  write_wrapper "'$tabulate'"
+  start_in_tmux "bash '$work/run.sh'"
+  expect_nothing_stray
+}
+
+case_screen_nothing_stray() {
+  command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed"; exit 1; }
+  write_wrapper "'$tabulate'"
+  start_in_tmux "SCREENDIR='$work/screens' screen -q bash '$work/run.sh'"
+  expect_nothing_stray
 }
 
 "case_$case_name"
