@@ -290,17 +290,17 @@ bool KittyKeys::decode(std::string_view parameters, uint8_t final, bool alt,
   uint32_t state = controlKeyState(numberAt(fields, 1, 0));
   if (alt) state |= ControlKey::kLeftAlt;
   const KeyPress::Motion motion = motionOf(numberAt(fields, 1, 1));
+  const uint32_t number = numberAt(fields, 0, 0);
   std::vector<uint32_t> text;
   KeyPress key;
-  if (final != '~' || numberAt(fields, 0, 0) != 27) {
-    noteMotion(final == 'u' ? numberAt(fields, 0, 0) : numberAt(fields, 0, 0) << 8 | final, motion);
-  }
-  if (final == '~' && numberAt(fields, 0, 0) == 27) {
+  if (final == '~' && number == 27) {
     if (fields.size() != 3) return true;
     key = otherKeysPress(numberAt(fields, 2, 0), state);
   } else if (final != 'u') {
+    // The letter forms come as ESC [ D and as ESC [ 1 ; 1:3 D: the same key.
+    noteMotion((final == '~' ? number : 0) << 8 | final, motion);
     NamedKey name;
-    if (!classicKey(numberAt(fields, 0, 0), final, name)) return true;
+    if (!classicKey(number, final, name)) return true;
     key = namedPress(name, false, state);
     key.motion = motion;
   } else {
@@ -309,6 +309,7 @@ bool KittyKeys::decode(std::string_view parameters, uint8_t final, bool alt,
         if (character != 0) text.push_back(character);
       }
     }
+    noteMotion(number, motion);
     key = protocolPress(fields[0], state, motion, text);
   }
   if (key.virtualKey == 0 && key.character == 0) return true;

@@ -53,5 +53,5 @@ class KittyKeys {
   void noteMotion(uint32_t key, KeyPress::Motion motion);
 
   bool releasesReported_ = false;  // the terminal said it reports releases
-  std::vector<uint32_t> held_;     // the keys down, by kitty code (classic forms by final)
+  std::vector<uint32_t> held_;     // the keys down: kitty's code, or number << 8 | final
 };

@@ -36,7 +36,9 @@
 // After a character in the last column the cursor is always placed with CUP: a terminal that
 // is waiting to wrap reports and moves its cursor from the wrong cell. The normal screen is
 // used, not the alternate one, so that the report stays visible after the program has ended.
-// Nothing is asked of the terminal (no cursor position report): the host knows its cursor.
+// Nothing is asked of the terminal's screen (no cursor position report): the host knows its
+// cursor. Its keyboard is asked, with raw mode, for the modes in which every key is told apart
+// (keyboard_modes.h, kitty_keys.h); terminals that do not know them ignore the request.
 //
 // Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
 // by KeyDecoder. pause() waits in poll() for at most a second while nothing is pending and a key

@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "platform/posix/terminal/keyboard_modes.h"
+#include "platform/posix/terminal/keyboard_modes.h"  // given up and asked for with the settings
 
 namespace {
 
