@@ -305,8 +305,9 @@ bool KittyKeys::decode(std::string_view parameters, uint8_t final, bool alt,
     key.motion = motion;
   } else {
     if (fields.size() > 2) {
+      // Text is printable; a control character in it is no text.
       for (const uint32_t character : fields[2]) {
-        if (character != 0) text.push_back(character);
+        if (character >= 0x20 && character != 0x7F) text.push_back(character);
       }
     }
     noteMotion(number, motion);
