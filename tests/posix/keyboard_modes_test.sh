@@ -163,7 +163,8 @@ case_kitty_keypad() {
 # shell's again; continued in the foreground it asks for the flags anew, and Alt with the
 # keypad works as before.
 case_kitty_stop_and_continue() {
-  write_wrapper "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'" "fg"
+  write_wrapper "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'" \
+    "printf '\\r\\n\\nwhile stopped'; while [ ! -e '$work/go' ]; do sleep 0.05; done; fg"
   start_x
   start_kitty bash "$work/run.sh"
   expect_row 9 "$prompt"
@@ -174,6 +175,10 @@ case_kitty_stop_and_continue() {
     fail "settings while stopped: $(cat "$work/while_stopped"), not $(cat "$work/before")"
   [ "$(cat "$work/stopped_answer")" = "\$'\\E[?0u'" ] ||
     fail "while stopped the terminal answered '$(cat "$work/stopped_answer")'"
+  # Continued, the program draws its screen afresh: the shell's row goes.
+  expect_row 11 "while stopped"
+  touch "$work/go"
+  expect_row 11 ""
   expect_row 9 "$prompt"
   keys keydown alt key KP_6 KP_5 keyup alt
   expect_row 9 "${prompt}A"
@@ -184,12 +189,12 @@ case_kitty_stop_and_continue() {
 # ---- xterm ----
 
 # The program's output as xterm received it, shown again in a tmux pane of the same size.
-replayed_screen() {
+replay_output() {
   perl -0777 -pe 's/\A[^\n]*\n//; s/\nScript done[^\n]*\n?\z//' "$work/typescript" >"$work/output"
-  tmux -L "$socket" kill-server 2>/dev/null || true
-  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 "cat '$work/output'; exec sleep 600"
-  sleep 0.3
-  tmux -L "$socket" capture-pane -p
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+    "cat '$work/output'; tmux -L '$socket' wait-for -S replayed; exec sleep 600"
+  tmux -L "$socket" wait-for replayed
+  tmux -L "$socket" capture-pane -p >"$work/replayed"
 }
 
 # Ctrl+Enter stores the line feed (modifyOtherKeys tells it from Enter): the echo goes one row
@@ -198,17 +203,19 @@ case_xterm_ctrl_enter() {
   write_wrapper "script -qfc \"'$tabulate'\" '$work/typescript'"
   start_x
   start_xterm bash "$work/run.sh"
-  screen() { replayed_screen; }
-  row_shows_prompt() { grep -qF "$prompt" "$work/typescript" 2>/dev/null; }
-  eventually "the prompt" row_shows_prompt
+  screen() { cat "$work/replayed" 2>/dev/null || cat "$work/typescript"; }
+  shows_prompt() { grep -qF "$prompt" "$work/typescript" 2>/dev/null; }
+  eventually "the prompt" shows_prompt
+  # script(1) has passed the output on; xterm reads it (modifyOtherKeys included) a moment later.
+  sleep 1
   keys key a ctrl+Return b Return
   expect_clean_end "''"
-  local actual
-  actual=$(replayed_screen | sed -n '10,11p')
-  [ "$actual" = "${prompt}a
-$(printf '%44s' '')b" ] || fail "rows 9 and 10 read: $(echo "$actual" | cat -A)"
-  [ "$(replayed_screen | sed -n '1p')" = 'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' ] ||
+  replay_output
+  row_is 0 'Дано : y = 2.8 , z = 1 , x1 = 5.1 , xk = 10.5 , h = 2.5' ||
     fail "the report does not start in the top row"
+  row_is 9 "${prompt}a" || fail "row 9 is not the prompt and the typed a"
+  row_is 10 "$(printf '%44s' '')b" || fail "the b is not one row below, in the same column"
+  [ "$(screen | sed -n '12,25p' | tr -d '\n')" = "" ] || fail "more on the screen than the line"
 }
 
 # ---- tmux and GNU screen ----
