@@ -159,6 +159,23 @@ case_kitty_keypad() {
   expect_clean_end "\$'\\E[?0u'"
 }
 
+# kitty sends Ctrl+\ as a sequence, not as the terminal's quit character: the program still
+# ends at once by SIGQUIT, as on any terminal, with the flags given up. (The wrapper shares the
+# program's process group, which the quit key signals: it ignores the signal.)
+case_kitty_quit_key() {
+  write_wrapper "trap 'true' QUIT; '$tabulate'"
+  start_x
+  start_kitty bash "$work/run.sh"
+  expect_row 9 "$prompt"
+  keys key ctrl+backslash
+  eventually "the program to end" ended
+  [ "$(cat "$work/status")" = "exit=131" ] || fail "ended with $(cat "$work/status"), not exit=131"
+  cmp -s "$work/before" "$work/after" ||
+    fail "terminal settings changed: $(cat "$work/before") -> $(cat "$work/after")"
+  [ "$(cat "$work/answer")" = "\$'\\E[?0u'" ] ||
+    fail "after the program the terminal answered '$(cat "$work/answer")'"
+}
+
 # SIGTSTP from outside: while the program is stopped its settings and kitty's flags are the
 # shell's again; continued in the foreground it asks for the flags anew, and Alt with the
 # keypad works as before.

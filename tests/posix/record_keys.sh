@@ -22,6 +22,7 @@ keys=(
   "ctrl_c|key ctrl+c"
   "ctrl_m|key ctrl+m"
   "ctrl_h|key ctrl+h"
+  "ctrl_backslash|key ctrl+backslash"
   "alt_a|key alt+a"
   "cyrillic_ef|key Cyrillic_ef"  # xdotool maps the letter to a spare key of the US layout
   "return|key Return"

@@ -301,6 +301,69 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   }
 }
 
+// kitty and xterm send Ctrl+\ and Ctrl+C as sequences, which the terminal driver does not see:
+// the host signals as the driver would have, and with processed input off Ctrl+C is a key.
+TEST(TerminalHostOnATerminal, SignalKeysSentAsSequencesSignalAsTheDriverWould) {
+  struct SignalKey {
+    const char* bytes;
+    int signal;
+  };
+  for (const SignalKey key : {SignalKey{"\x1b[92;5u", SIGQUIT}, SignalKey{"\x1b[99;5u", SIGINT},
+                              SignalKey{"\x1b[27;5;92~", SIGQUIT}}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.settings();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCoreFile{0, 0};
+      setrlimit(RLIMIT_CORE, &noCoreFile);
+      TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      pty.type(key.bytes);
+      takeEvents(host, 1);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == key.signal) << key.bytes;
+    EXPECT_TRUE(sameSettings(pty.settings(), before)) << key.bytes;
+  }
+
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  host.setInputMode(host.inputMode() & ~kProcessedInput);
+  pty.type("\x1b[99;5u");
+  EXPECT_EQ(takeEvents(host, 2), pressed('C', 3, ControlKey::kLeftCtrl));
+}
+
+// Where the terminal reports releases, the signal waits for the release of the key, which would
+// otherwise come after the process has ended.
+TEST(TerminalHostOnATerminal, ASignalKeyTakesItsReleaseFirst) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCoreFile{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreFile);
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    takeEvents(host, 1, 500);
+    _exit(0);
+  }
+  pty.type("\x1b[?31u\x1b[92;5u");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pty.type("\x1b[92;1:3u");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT);
+  termios raw = pty.settings();
+  raw.c_lflag &= ~ICANON;
+  tcsetattr(pty.terminal(), TCSANOW, &raw);
+  pollfd input{pty.terminal(), POLLIN, 0};
+  EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after the signal";
+}
+
 TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());

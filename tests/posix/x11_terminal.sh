@@ -25,10 +25,16 @@ start_x() {
   export DISPLAY=":$display"
 }
 
+# Runs COMMAND... with the signal dispositions of a desktop session: a background job of a
+# script starts with SIGINT and SIGQUIT ignored, and the terminals hand that on to their shells.
+with_default_signals() {
+  perl -e '$SIG{INT} = $SIG{QUIT} = "DEFAULT"; exec @ARGV or die "$ARGV[0]: $!"' "$@"
+}
+
 # Runs COMMAND... in kitty, which listens for remote control on $work/kitty.sock.
 start_kitty() {
   command -v kitty >/dev/null || { echo "FAIL: kitty is not installed"; exit 1; }
-  LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o allow_remote_control=yes \
+  LIBGL_ALWAYS_SOFTWARE=1 with_default_signals kitty --config NONE -o allow_remote_control=yes \
     -o initial_window_width=80c -o initial_window_height=25c \
     --listen-on "unix:$work/kitty.sock" "$@" >"$work/kitty.log" 2>&1 &
   x11_pids+=($!)
@@ -38,7 +44,7 @@ start_kitty() {
 # Runs COMMAND... in xterm, in UTF-8.
 start_xterm() {
   command -v xterm >/dev/null || { echo "FAIL: xterm is not installed"; exit 1; }
-  LC_ALL=C.UTF-8 xterm -u8 -geometry 80x25 -e "$@" >"$work/xterm.log" 2>&1 &
+  LC_ALL=C.UTF-8 with_default_signals xterm -u8 -geometry 80x25 -e "$@" >"$work/xterm.log" 2>&1 &
   x11_pids+=($!)
   wait_for_window xterm
 }

@@ -1,6 +1,7 @@
 #include "platform/posix/terminal/keyboard_modes.h"
 
 #include <signal.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,4 +43,25 @@ void KeyboardModes::release(int fd) {
   if (!requested) return;
   requested = 0;
   writeAll(fd, kRelease);
+}
+
+int KeyboardModes::signalOfKey(int fd, uint8_t character) {
+  termios settings{};
+  if (character == _POSIX_VDISABLE || tcgetattr(fd, &settings) != 0 ||
+      (settings.c_lflag & ISIG) == 0) {
+    return 0;
+  }
+  if (character == settings.c_cc[VINTR]) return SIGINT;
+  if (character == settings.c_cc[VQUIT]) return SIGQUIT;
+  if (character == settings.c_cc[VSUSP]) return SIGTSTP;
+  return 0;
+}
+
+void KeyboardModes::signalForeground(int fd, int signal) {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground > 0) {
+    kill(-foreground, signal);
+  } else {
+    raise(signal);
+  }
 }

@@ -16,9 +16,11 @@
 //   ESC [ > 4 m       xterm: modifyOtherKeys back to the terminal's own setting.
 //
 // A terminal that knows neither protocol ignores these sequences, as ECMA-48 asks of any
-// control sequence it does not implement. Both functions only write(2) and are
+// control sequence it does not implement. request and release only write(2) and are
 // async-signal-safe: they are called where the terminal's settings are changed, signal
 // handlers included.
+
+#include <cstdint>
 
 namespace KeyboardModes {
 
@@ -30,5 +32,14 @@ inline constexpr char kRelease[] = "\x1b[<u\x1b[>4m";
 void request(int fd);
 // Gives them up on `fd`, if they were asked for.
 void release(int fd);
+
+// In these modes the terminal sends its signal keys too as sequences (kitty: Ctrl+\ is
+// ESC [ 92 ; 5 u), which the terminal driver does not take for its quit or interrupt character.
+// So the host does what the driver would have done. signalOfKey gives the signal of a key whose
+// byte is the interrupt, quit or suspend character of the terminal on `fd` while its signal keys
+// are on (the key itself is then no key), else 0; signalForeground sends a signal to the
+// terminal's foreground process group, as the driver does.
+int signalOfKey(int fd, uint8_t character);
+void signalForeground(int fd, int signal);
 
 }  // namespace KeyboardModes

@@ -58,9 +58,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <utility>
 
 #include "platform/posix/terminal/code_page.h"
 #include "platform/posix/terminal/key_table.h"
+#include "platform/posix/terminal/keyboard_modes.h"
 #include "platform/posix/terminal/terminal_session.h"
 
 namespace {
@@ -290,6 +292,7 @@ void TerminalHost::decode(const uint8_t* bytes, size_t count) {
   presses_.clear();
   decoder_.feed(bytes, count, presses_);
   queue(presses_);
+  if (pendingSignal_ != 0) signalAfterReleases();
   if (decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
 }
 
@@ -317,6 +320,13 @@ void TerminalHost::endOfInput() {
 
 void TerminalHost::queue(const std::vector<KeyPress>& presses) {
   for (const KeyPress& press : presses) {
+    if (keysRaw_ && press.motion != KeyPress::Motion::Up) {
+      const int signal = KeyboardModes::signalOfKey(inputFd_, press.character);
+      if (signal != 0) {
+        pendingSignal_ = signal;
+        continue;
+      }
+    }
     InputEvent event;
     event.type = InputEvent::Type::Key;
     event.key.keyDown = true;
@@ -340,6 +350,14 @@ void TerminalHost::awaitKeyReleases() {
     if (left.count() <= 0) return;
     readInput(static_cast<int>(left.count()));
   }
+}
+
+// A signal key that came as a sequence: the driver would signal at once. The releases of the
+// keys held are taken first, so that they do not come after the process has ended.
+void TerminalHost::signalAfterReleases() {
+  const int signal = std::exchange(pendingSignal_, 0);
+  awaitKeyReleases();
+  KeyboardModes::signalForeground(inputFd_, signal);
 }
 
 void TerminalHost::queueEnter() {

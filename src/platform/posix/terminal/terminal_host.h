@@ -75,6 +75,7 @@ class TerminalHost final : public ConsoleHost {
   void queue(const std::vector<KeyPress>& presses);
   void queueEnter();
   void awaitKeyReleases();
+  void signalAfterReleases();
   int millisecondsUntilEscapeExpires() const;
 
   const int inputFd_;
@@ -96,4 +97,5 @@ class TerminalHost final : public ConsoleHost {
   std::vector<KeyPress> presses_;       // decoded presses, reused
   Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
   bool inputEnded_ = false;             // standard input is at its end: every wait gets an Enter
+  int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
 };
