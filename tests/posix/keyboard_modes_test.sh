@@ -26,6 +26,7 @@ cleanup() {
 trap cleanup EXIT
 
 prompt='Жми клавишу "Enter" закрыть окно программы.'
+flags_at_0="\$'\\E[?0u'"  # kitty's answer to the query, as printf %q writes it
 
 fail() {
   echo "FAIL ($case_name): $*"
@@ -124,7 +125,7 @@ case_kitty_alt_keypad() {
   keys key a
   expect_row 9 "${prompt}Aa"
   keys keydown alt key KP_1 KP_3 keyup alt
-  expect_clean_end "\$'\\E[?0u'"
+  expect_clean_end "$flags_at_0"
   row_is 9 "${prompt}Aa" || fail "the line changed"
 }
 
@@ -136,7 +137,7 @@ case_kitty_ctrl_enter() {
   expect_row 10 "$(printf '%44s' '')b"
   row_is 9 "${prompt}a" || fail "row 9 changed"
   keys key shift+Return
-  expect_clean_end "\$'\\E[?0u'"
+  expect_clean_end "$flags_at_0"
   row_is 10 "$(printf '%44s' '')b" || fail "row 10 changed"
 }
 
@@ -156,7 +157,7 @@ case_kitty_keypad() {
   keys key ctrl+Home ctrl+Left ctrl+Right ctrl+End ctrl+KP_Divide shift+Tab e
   expect_row 9 "${prompt}XbYZ74/e"
   keys key Return
-  expect_clean_end "\$'\\E[?0u'"
+  expect_clean_end "$flags_at_0"
 }
 
 # kitty sends Ctrl+\ as a sequence, not as the terminal's quit character: the program still
@@ -172,7 +173,7 @@ case_kitty_quit_key() {
   [ "$(cat "$work/status")" = "exit=131" ] || fail "ended with $(cat "$work/status"), not exit=131"
   cmp -s "$work/before" "$work/after" ||
     fail "terminal settings changed: $(cat "$work/before") -> $(cat "$work/after")"
-  [ "$(cat "$work/answer")" = "\$'\\E[?0u'" ] ||
+  [ "$(cat "$work/answer")" = "$flags_at_0" ] ||
     fail "after the program the terminal answered '$(cat "$work/answer")'"
 }
 
@@ -190,7 +191,7 @@ case_kitty_stop_and_continue() {
   eventually "the program to stop" stopped
   cmp -s "$work/before" "$work/while_stopped" ||
     fail "settings while stopped: $(cat "$work/while_stopped"), not $(cat "$work/before")"
-  [ "$(cat "$work/stopped_answer")" = "\$'\\E[?0u'" ] ||
+  [ "$(cat "$work/stopped_answer")" = "$flags_at_0" ] ||
     fail "while stopped the terminal answered '$(cat "$work/stopped_answer")'"
   # Continued, the program draws its screen afresh: the shell's row goes.
   expect_row 11 "while stopped"
@@ -200,7 +201,7 @@ case_kitty_stop_and_continue() {
   keys keydown alt key KP_6 KP_5 keyup alt
   expect_row 9 "${prompt}A"
   keys key Return
-  expect_clean_end "\$'\\E[?0u'"
+  expect_clean_end "$flags_at_0"
 }
 
 # ---- xterm ----
@@ -255,7 +256,7 @@ expect_nothing_stray() {
   tmux -L "$socket" send-keys -l 'ok'
   tmux -L "$socket" send-keys Enter
   eventually "the program to end" ended
-  [ "$(cat "$work/answer")" = "''" ] || [ "$(cat "$work/answer")" = "\$'\\E[?0u'" ] ||
+  [ "$(cat "$work/answer")" = "''" ] || [ "$(cat "$work/answer")" = "$flags_at_0" ] ||
     fail "after the program the terminal sent '$(cat "$work/answer")'"
   expect_clean_end "$(cat "$work/answer")"
   [ "$(screen | sed -n '10,25p' | tr -d '\n')" = "${prompt}ok" ] ||
