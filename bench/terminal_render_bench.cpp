@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal/cell_grid.h"
+#include "output/screen_buffer.h"
 #include "platform/posix/terminal/key_decoder.h"
 #include "platform/posix/terminal/screen_renderer.h"
 
@@ -40,11 +40,11 @@ void drawReport(benchmark::State& state) {
                                  U"Ответ: Мини-значение функции Umin = -7.041",
                                  U"",
                                  U"Жми клавишу \"Enter\" закрыть окно программы."};
-  CellGrid grid(25, 80);
+  ScreenBuffer grid(25, 80);
   for (int row = 0; row < 10; ++row) {
     int column = 0;
     for (const char32_t c : rows[row]) {
-      grid.setGlyph({static_cast<int16_t>(column++), static_cast<int16_t>(row)}, c);
+      grid.setCharacter({static_cast<int16_t>(column++), static_cast<int16_t>(row)}, c);
     }
   }
   TerminalEncoding utf8("UTF-8");

@@ -8,14 +8,20 @@ namespace {
 
 constexpr char kFirstFrame[] = "\x1b[m\x1b[H\x1b[J";
 
-// A grid of 3 rows and 8 columns, a terminal of the same size, and the first frame sent.
+// A grid of 3 rows and 8 columns, a terminal of the same size, and the first frame sent. The
+// grid is marked shown after every frame, as the host does.
 class ScreenRendererTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(frame({0, 0}), kFirstFrame); }
-  std::string frame(CellPosition cursor) { return renderer.frame(grid, cursor, size); }
+  std::string frame(CellPosition cursor) { return frame(cursor, size); }
+  std::string frame(CellPosition cursor, TerminalSize terminal) {
+    std::string bytes = renderer.frame(grid, cursor, terminal);
+    grid.markShown();
+    return bytes;
+  }
 
   TerminalEncoding utf8{"UTF-8"};
-  CellGrid grid{3, 8};
+  ScreenBuffer grid{3, 8};
   ScreenRenderer renderer{utf8, 3, 8};
   TerminalSize size{3, 8};
 };
@@ -64,7 +70,6 @@ TEST_F(ScreenRendererTest, ScrollsByDeletingTheTopRow) {
   putText(grid, 2, 0, U"c");
   EXPECT_EQ(frame({0, 2}), "a\r\nb\r\nc\r");
   grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
-  renderer.scrolledUp(1);
   // The rows that moved are not sent again, and no row is left over from before.
   EXPECT_EQ(frame({0, 2}), "\x1b[H\x1b[M\n\n");
   putText(grid, 2, 0, U"d");
@@ -77,29 +82,34 @@ TEST_F(ScreenRendererTest, RepaintsScrolledRowsOnATerminalOfAnotherSize) {
   putText(grid, 2, 0, U"c");
   EXPECT_EQ(frame({0, 2}), "a\r\nb\r\nc\r");
   grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
-  renderer.scrolledUp(1);
   // Deleting a row of a wider terminal would move cells outside the window as well.
-  EXPECT_EQ(renderer.frame(grid, {0, 2}, {3, 9}), "\x1b[Hb\r\nc\r\n \r");
+  EXPECT_EQ(frame({0, 2}, {3, 9}), "\x1b[Hb\r\nc\r\n \r");
 }
 
 TEST_F(ScreenRendererTest, ErasesABlankTailOfThreeCellsOrMore) {
   putText(grid, 0, 0, U"abcdef");
   EXPECT_EQ(frame({6, 0}), "abcdef");
-  grid.fillGlyph(U' ', 4, {2, 0});
+  grid.fillCharacter(U' ', 4, {2, 0});
   EXPECT_EQ(frame({2, 0}), "\rab\x1b[K");
 }
 
 TEST_F(ScreenRendererTest, SendsAShortBlankTailAsSpaces) {
   putText(grid, 0, 0, U"abcdef");
   EXPECT_EQ(frame({6, 0}), "abcdef");
-  grid.fillGlyph(U' ', 2, {4, 0});
+  grid.fillCharacter(U' ', 2, {4, 0});
   EXPECT_EQ(frame({4, 0}), "\b\b  \b\b");
 }
 
-TEST_F(ScreenRendererTest, ClipsToASmallerTerminalAndRepaintsWhenItGrowsAgain) {
+// A smaller terminal shows the part of the grid that holds the cursor, and keeps showing it
+// while the cursor stays in it.
+TEST_F(ScreenRendererTest, ShowsThePartThatHoldsTheCursorOnASmallerTerminal) {
   putText(grid, 0, 0, U"abcdefgh");
   putText(grid, 2, 0, U"xyz");
-  EXPECT_EQ(renderer.frame(grid, {7, 2}, {2, 4}), "abcd\x1b[2;4H");
+  // Rows 1 and 2, columns 0 to 3.
+  EXPECT_EQ(frame({1, 2}, {2, 4}), "\x1b[H\x1b[J\nxyz\b\b");
+  EXPECT_EQ(frame({3, 1}, {2, 4}), "\x1b[A  ");
+  // Rows 0 and 1, columns 3 to 6.
+  EXPECT_EQ(frame({6, 0}, {2, 4}), "\x1b[H\x1b[Jdefg\x1b[1;4H");
   renderer.invalidate();
   EXPECT_EQ(frame({7, 2}), "\x1b[H\x1b[Jabcdefgh\x1b[3Hxyz\x1b[4C");
 }
@@ -116,7 +126,7 @@ TEST_F(ScreenRendererTest, DrawsOtherColoursAndPutsTheDefaultsBack) {
 
 TEST(ScreenRenderer, LeavesTheColoursAloneWhenOnlyTheDefaultsWereUsed) {
   TerminalEncoding utf8("UTF-8");
-  CellGrid grid(1, 4);
+  ScreenBuffer grid(1, 4);
   ScreenRenderer renderer(utf8, 1, 4);
   putText(grid, 0, 0, U"ok");
   EXPECT_EQ(renderer.frame(grid, {2, 0}, {1, 4}), std::string(kFirstFrame) + "ok");
@@ -125,7 +135,7 @@ TEST(ScreenRenderer, LeavesTheColoursAloneWhenOnlyTheDefaultsWereUsed) {
 
 TEST(ScreenRenderer, ShowsWhatTheEncodingLacksAsQuestionMarks) {
   TerminalEncoding koi8r("KOI8-R");
-  CellGrid grid(1, 4);
+  ScreenBuffer grid(1, 4);
   ScreenRenderer renderer(koi8r, 1, 4);
   putText(grid, 0, 0, U"Д☺");
   EXPECT_EQ(renderer.frame(grid, {2, 0}, {1, 4}), std::string(kFirstFrame) + "\xE4?");

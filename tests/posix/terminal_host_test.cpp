@@ -204,7 +204,7 @@ TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
   EXPECT_EQ(pty.shown(), "");
 }
 
-TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
+TEST(TerminalHostOnATerminal, ShowsWhatChangedWhenTheProgramWaitsForAKey) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
@@ -212,23 +212,31 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
     host.fillAttribute(0x07, 10, {0, row});
     host.fillCharacter(' ', 10, {0, row});
   }
-  EXPECT_EQ(pty.shown(), "");  // nothing before the update ends
   host.setCursorPosition({0, 0});
+  EXPECT_EQ(pty.shown(), "");  // nothing before the program waits
+  pty.type("x");               // so that the wait ends at once
+  host.pause();
   EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[J");
 
-  // The byte is read in the code page in force when it is written.
+  // The byte is read in the code page in force when it is written. Every update until the
+  // wait goes out in one frame, the cursor placed once, at its end.
   host.setOutputCodePage(1251);
   host.writeCharacter(0xC4, {0, 0});
+  host.setCursorPosition({1, 0});
   host.setOutputCodePage(866);
   host.writeCharacter(0xC4, {1, 0});
+  host.setCursorPosition({2, 0});
   host.writeCharacter(3, {2, 0});
-  host.setCursorPosition({3, 0});
-  EXPECT_EQ(pty.shown(), "\xD0\x94\xE2\x94\x80\xE2\x99\xA5");
+  host.setCursorPosition({5, 1});
+  EXPECT_EQ(pty.shown(), "");
+  host.flush();
+  EXPECT_EQ(pty.shown(), "\xD0\x94\xE2\x94\x80\xE2\x99\xA5\x1b[B  ");
 
   // Scrolling the window up one row deletes the top row.
   host.scrollRectangle({0, 1, 9, 3}, {0, 0, 9, 3}, {0, 0}, ' ', 0x07);
   host.setCursorPosition({0, 3});
-  EXPECT_EQ(pty.shown(), "\r\x1b[M\n\n\n");
+  host.flush();
+  EXPECT_EQ(pty.shown(), "\x1b[H\x1b[M\n\n\n");
 
   host.close();
   EXPECT_EQ(pty.shown(), "");

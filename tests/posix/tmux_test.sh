@@ -131,19 +131,20 @@ min = -7.041
   [ "$(tmx display -p '#{history_size}')" = 0 ] || fail "rows went to the scroll-back"
 }
 
-# A resize leaves the window as it was at open: a smaller terminal shows its top left part, a
+# A resize leaves the window as it was at open: a smaller terminal shows the part of it that
+# holds the cursor (here rows 4 to 9, columns 14 to 43, the cursor in the bottom right cell), a
 # larger one the whole report again, and typing goes on where it was.
 case_resize() {
   start 80 25 "'$tabulate'"
   expect_cursor 43,9
   tmx resize-window -x 30 -y 6
   expect_cursor 29,5
-  expect_screen "Дано : y = 2.8 , z = 1 , x1 =
+  expect_screen "41      -7.041
+394      -7.041
 
-Цикл: x      u        Umin
-  5.1     -1.686      -1.686
-  7.6     -7.041      -7.041
-  10.1     -3.394      -7.041"
+ачение функции Umin = -7.041
+
+nter\" закрыть окно программы."
   tmx resize-window -x 100 -y 30
   expect_cursor 43,9
   expect_screen "$report_80x25"
