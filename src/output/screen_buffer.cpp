@@ -16,19 +16,49 @@ Area intersection(const CellRectangle& r, int rows, int columns) {
 ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
     : rows_(rows),
       columns_(columns),
-      cells_(static_cast<size_t>(rows) * static_cast<size_t>(columns), initial),
-      rowTable_(static_cast<size_t>(rows)),
+      initial_(initial),
+      rowTable_(static_cast<size_t>(rows), kInitialRow),
       changes_(static_cast<size_t>(rows), ColumnSpan{columns, -1}),
       changedTop_(rows),
       changedBottom_(-1) {
-  for (int row = 0; row < rows; ++row) rowTable_[row] = row;
+  // Room for every row's own cells besides the initial row, so that no row ever moves in
+  // memory; untouched, the room costs nothing.
+  cells_.reserve((static_cast<size_t>(rows) + 1) * static_cast<size_t>(columns));
+  cells_.resize(static_cast<size_t>(columns), initial);
+  spareRows_.reserve(static_cast<size_t>(rows));
   scratchRows_.reserve(static_cast<size_t>(rows));
+  scratchChanges_.reserve(static_cast<size_t>(rows));
+}
+
+Cell* ScreenBuffer::writableRow(int row) {
+  int& place = rowTable_[row];
+  const auto columns = static_cast<size_t>(columns_);
+  if (place == kInitialRow) {
+    if (spareRows_.empty()) {
+      place = static_cast<int>(cells_.size() / columns);
+      cells_.resize(cells_.size() + columns, initial_);
+    } else {
+      place = spareRows_.back();
+      spareRows_.pop_back();
+      std::fill_n(&cells_[static_cast<size_t>(place) * columns], columns, initial_);
+    }
+  }
+  return &cells_[static_cast<size_t>(place) * columns];
+}
+
+void ScreenBuffer::fillRow(int row, Cell fill) {
+  if (fill == initial_) {
+    if (rowTable_[row] != kInitialRow) spareRows_.push_back(rowTable_[row]);
+    rowTable_[row] = kInitialRow;
+    return;
+  }
+  std::fill_n(writableRow(row), columns_, fill);
 }
 
 // ---- Changes ----
 
 void ScreenBuffer::noteChange(int row, int first, int last) {
-  ColumnSpan& span = changes_[rowTable_[row]];
+  ColumnSpan& span = changes_[row];
   span.first = std::min(span.first, first);
   span.last = std::max(span.last, last);
   changedTop_ = std::min(changedTop_, row);
@@ -36,7 +66,7 @@ void ScreenBuffer::noteChange(int row, int first, int last) {
 }
 
 void ScreenBuffer::noteRowsChanged(int top, int bottom) {
-  for (int row = top; row <= bottom; ++row) changes_[rowTable_[row]] = {0, columns_ - 1};
+  for (int row = top; row <= bottom; ++row) changes_[row] = {0, columns_ - 1};
   if (top <= bottom) {
     changedTop_ = std::min(changedTop_, top);
     changedBottom_ = std::max(changedBottom_, bottom);
@@ -44,9 +74,7 @@ void ScreenBuffer::noteRowsChanged(int top, int bottom) {
 }
 
 void ScreenBuffer::markShown() {
-  for (int row = changedTop_; row <= changedBottom_; ++row) {
-    changes_[rowTable_[row]] = {columns_, -1};
-  }
+  for (int row = changedTop_; row <= changedBottom_; ++row) changes_[row] = {columns_, -1};
   changedTop_ = rows_;
   changedBottom_ = -1;
   rowsMovedUp_ = 0;
@@ -64,7 +92,13 @@ void ScreenBuffer::changeRun(uint32_t length, CellPosition start, Change change)
   int column = start.column;
   for (int row = start.row; row < rows_ && left > 0; ++row) {
     const int end = static_cast<int>(std::min<uint32_t>(left, columns_ - column)) + column;
-    Cell* const cells = row_(row);
+    left -= static_cast<uint32_t>(end - column);
+    Cell probe = initial_;
+    if (rowTable_[row] == kInitialRow && !change(probe)) {
+      column = 0;
+      continue;
+    }
+    Cell* const cells = writableRow(row);
     int first = end;
     int last = -1;
     for (int c = column; c < end; ++c) {
@@ -74,7 +108,6 @@ void ScreenBuffer::changeRun(uint32_t length, CellPosition start, Change change)
       }
     }
     if (last >= 0) noteChange(row, first, last);
-    left -= static_cast<uint32_t>(end - column);
     column = 0;
   }
 }
@@ -97,25 +130,22 @@ void ScreenBuffer::fillAttribute(uint16_t attribute, uint32_t length, CellPositi
 
 void ScreenBuffer::setCharacter(CellPosition cell, char32_t character) {
   if (!contains(cell.row, cell.column)) return;
-  Cell& target = row_(cell.row)[cell.column];
-  if (target.character == character) return;
-  target.character = character;
+  if (row_(cell.row)[cell.column].character == character) return;
+  writableRow(cell.row)[cell.column].character = character;
   noteChange(cell.row, cell.column, cell.column);
 }
 
 void ScreenBuffer::setAttribute(CellPosition cell, uint16_t attribute) {
   if (!contains(cell.row, cell.column)) return;
-  Cell& target = row_(cell.row)[cell.column];
-  if (target.attribute == attribute) return;
-  target.attribute = attribute;
+  if (row_(cell.row)[cell.column].attribute == attribute) return;
+  writableRow(cell.row)[cell.column].attribute = attribute;
   noteChange(cell.row, cell.column, cell.column);
 }
 
 void ScreenBuffer::set(int row, int column, Cell cell) {
   if (!contains(row, column)) return;
-  Cell& target = row_(row)[column];
-  if (target == cell) return;
-  target = cell;
+  if (row_(row)[column] == cell) return;
+  writableRow(row)[column] = cell;
   noteChange(row, column, column);
 }
 
@@ -155,28 +185,30 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
   if (rowShift == 0) return true;
 
   scratchRows_.assign(rowTable_.begin(), rowTable_.end());
+  scratchChanges_.assign(changes_.begin(), changes_.end());
   const std::vector<int>& before = scratchRows_;
   auto inSource = [&](int row) { return row >= sourceTop && row <= sourceBottom; };
   auto inDestination = [&](int row) { return row >= destinationTop && row <= destinationBottom; };
   auto movesAway = [&](int row) { return inDestination(row + rowShift); };
   for (int row = destinationTop; row <= destinationBottom; ++row) {
     rowTable_[row] = before[row - rowShift];
+    changes_[row] = scratchChanges_[row - rowShift];
   }
-  // The places freed: rows of the source whose contents went nowhere in the buffer, and rows
-  // of the destination outside the source, whose contents were moved over.
-  std::vector<int>& freed = freedRows_;
-  freed.clear();
+  // The places given up: rows of the source whose contents went nowhere in the buffer, and
+  // rows of the destination outside the source, whose contents were moved over.
+  auto giveUp = [this](int place) {
+    if (place != kInitialRow) spareRows_.push_back(place);
+  };
   for (int row = sourceTop; row <= sourceBottom; ++row) {
-    if (!movesAway(row)) freed.push_back(before[row]);
+    if (!movesAway(row)) giveUp(before[row]);
   }
   for (int row = destinationTop; row <= destinationBottom; ++row) {
-    if (!inSource(row)) freed.push_back(before[row]);
+    if (!inSource(row)) giveUp(before[row]);
   }
-  size_t next = 0;
   for (int row = sourceTop; row <= sourceBottom; ++row) {
     if (inDestination(row)) continue;
-    rowTable_[row] = freed[next++];
-    std::fill_n(row_(row), columns_, fill);
+    rowTable_[row] = kInitialRow;
+    fillRow(row, fill);
   }
 
   // Up by k over the whole buffer: every row takes the row k below it, and the k rows at the
@@ -190,7 +222,7 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
     // The rows carry their changes along; the filled ones changed everywhere.
     rowsMovedUp_ = static_cast<int>(std::min<long long>(rowsMovedUp_ - rowShift, rows_));
     for (int row = std::max(sourceTop, destinationBottom + 1); row <= sourceBottom; ++row) {
-      changes_[rowTable_[row]] = {0, columns_ - 1};
+      changes_[row] = {0, columns_ - 1};
     }
     changedTop_ = std::min(changedTop_, top);
     changedBottom_ = std::max(changedBottom_, bottom);
@@ -211,22 +243,24 @@ void ScreenBuffer::moveCells(const Area& source, const Area& within, int rowShif
     const Cell* const cells = row_(row);
     scratchCells_.insert(scratchCells_.end(), cells + source.left, cells + source.right + 1);
   }
-  auto inClip = [&within](long long row, long long column) {
-    return column >= within.left && column <= within.right && row >= within.top &&
-           row <= within.bottom;
-  };
+  const int first = std::max<int>(source.left, within.left);
+  const int last = std::min<int>(source.right, within.right);
   for (int row = std::max<int>(source.top, within.top);
-       row <= std::min<int>(source.bottom, within.bottom); ++row) {
-    const int first = std::max<int>(source.left, within.left);
-    const int last = std::min<int>(source.right, within.right);
-    if (first <= last) std::fill(row_(row) + first, row_(row) + last + 1, fill);
+       row <= std::min<int>(source.bottom, within.bottom) && first <= last; ++row) {
+    if (first == 0 && last == columns_ - 1) {
+      fillRow(row, fill);
+    } else {
+      std::fill(writableRow(row) + first, writableRow(row) + last + 1, fill);
+    }
   }
   for (int row = source.top; row <= source.bottom; ++row) {
     const long long toRow = static_cast<long long>(row) + rowShift;
+    if (toRow < within.top || toRow > within.bottom) continue;
+    Cell* const target = writableRow(static_cast<int>(toRow));
     for (int column = source.left; column <= source.right; ++column) {
       const long long toColumn = static_cast<long long>(column) + columnShift;
-      if (!inClip(toRow, toColumn)) continue;
-      row_(static_cast<int>(toRow))[toColumn] =
+      if (toColumn < within.left || toColumn > within.right) continue;
+      target[toColumn] =
           scratchCells_[static_cast<size_t>(row - source.top) * width + (column - source.left)];
     }
   }

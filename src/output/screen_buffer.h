@@ -21,8 +21,10 @@
 // console's, which take its CellPosition and CellRectangle.
 //
 // The buffer keeps a table of rows, so a scroll that moves whole rows moves them by their place
-// in the table, not cell by cell; and it notes which cells changed since it was last marked
-// shown, row by row, for a host that shows the buffer somewhere and sends only what changed.
+// in the table, not cell by cell. A row that still holds nothing but the initial cell has no
+// cells of its own (it reads one shared row), so a new buffer costs little however large, and
+// blanking a blank row does nothing. The buffer notes which cells changed since it was last
+// marked shown, row by row, for a host that shows it somewhere and sends only what changed.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,7 +74,7 @@ class ScreenBuffer {
   };
   int firstChangedRow() const { return changedTop_; }
   int lastChangedRow() const { return changedBottom_; }
-  ColumnSpan changedColumns(int row) const { return changes_[rowTable_[row]]; }
+  ColumnSpan changedColumns(int row) const { return changes_[row]; }
   // Rows moved up by whole-buffer scrolls (every column, from some row to the bottom, onto the
   // top row, nothing clipped) since the last markShown(), as many as the buffer has at most.
   // A row that any other scroll moved counts as changed in every column instead. A row carries
@@ -82,10 +84,16 @@ class ScreenBuffer {
   void markShown();
 
  private:
-  Cell* row_(int row) { return &cells_[static_cast<size_t>(rowTable_[row]) * columns_]; }
+  // The place in cells_ of a row that holds only the initial cell, which no row writes.
+  static constexpr int kInitialRow = 0;
+
   const Cell* row_(int row) const {
-    return &cells_[static_cast<size_t>(rowTable_[row]) * columns_];
+    return &cells_[static_cast<size_t>(rowTable_[row]) * static_cast<size_t>(columns_)];
   }
+  // The row's own cells, made from the initial row if it has none yet.
+  Cell* writableRow(int row);
+  // The row becomes `fill` in every cell; it gives its cells back when that is the initial cell.
+  void fillRow(int row, Cell fill);
   // An inclusive rectangle in plain ints, so that shifting it cannot overflow.
   struct Area {
     int left;
@@ -104,13 +112,15 @@ class ScreenBuffer {
 
   int rows_;
   int columns_;
-  std::vector<Cell> cells_;          // the rows, in no particular order
-  std::vector<int> rowTable_;        // row number → its place in cells_
-  std::vector<ColumnSpan> changes_;  // by place in cells_: the columns changed in that row
+  Cell initial_;
+  std::vector<Cell> cells_;          // rows of cells, in no particular order; the first the initial
+  std::vector<int> rowTable_;        // row number → its place in cells_ (in rows)
+  std::vector<int> spareRows_;       // places in cells_ no row uses
+  std::vector<ColumnSpan> changes_;  // by row: the columns changed in it
   int changedTop_;                   // the rows that may hold changes
   int changedBottom_;
   int rowsMovedUp_ = 0;
-  std::vector<int> scratchRows_;    // reused by moveRows: the row table before the move
-  std::vector<int> freedRows_;      // reused by moveRows: places no row moves into
-  std::vector<Cell> scratchCells_;  // reused by moveCells: the source's cells
+  std::vector<int> scratchRows_;            // reused by moveRows: the row table before the move
+  std::vector<ColumnSpan> scratchChanges_;  // reused by moveRows: the changes before the move
+  std::vector<Cell> scratchCells_;          // reused by moveCells: the source's cells
 };

@@ -391,8 +391,10 @@ TEST(ScreenBuffer, AgreesWithAPlainModelAndReportsEveryChange) {
     PlainScreen plain(rows, columns);
     std::vector<Cell> viewed(static_cast<size_t>(rows) * columns);  // what a viewer shows
     for (int step = 0; step < 40; ++step) {
-      const Cell cell{static_cast<char32_t>(U'a' + number(0, 3)),
-                      static_cast<uint16_t>(number(0, 2))};
+      // Often the initial cell, which a row of the buffer need not keep cells of its own for.
+      const Cell cell = number(0, 2) == 0 ? Cell{}
+                                          : Cell{static_cast<char32_t>(U'a' + number(0, 2)),
+                                                 static_cast<uint16_t>(number(6, 7))};
       const auto coordinate = [&](int size) { return static_cast<int16_t>(number(-3, size + 2)); };
       const CellPosition at{coordinate(columns), coordinate(rows)};
       switch (number(0, 5)) {
