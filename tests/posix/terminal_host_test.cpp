@@ -16,7 +16,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "vt_screen.h"
 
 namespace {
 
@@ -240,6 +243,55 @@ TEST(TerminalHostOnATerminal, ShowsWhatChangedWhenTheProgramWaitsForAKey) {
 
   host.close();
   EXPECT_EQ(pty.shown(), "");
+}
+
+// Standard output non-blocking and a terminal that stops reading: the frame is given up after
+// a second, and the next one, once the terminal reads again, draws the whole window afresh
+// rather than only what changed since the frame that never arrived whole.
+TEST(TerminalHostOnATerminal, RepaintsTheWindowAfterAFrameTheTerminalDidNotTake) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const winsize large{40, 100, 0, 0};  // a frame of the whole window is more than it buffers
+  ASSERT_EQ(ioctl(pty.terminal(), TIOCSWINSZ, &large), 0);
+  ASSERT_EQ(fcntl(pty.terminal(), F_SETFL, fcntl(pty.terminal(), F_GETFL) | O_NONBLOCK), 0);
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  host.fillCharacter('a', 10, {0, 0});
+  host.setCursorPosition({0, 1});
+  host.flush();
+  EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[Jaaaaaaaaaa\r\n");
+
+  // The terminal stops reading, its buffer full, while the whole window changes.
+  const std::string junk(512, 'x');
+  for (int full = 0; full < 3;) {
+    if (::write(pty.terminal(), junk.data(), junk.size()) > 0) {
+      full = 0;
+    } else {
+      ASSERT_EQ(errno, EAGAIN);
+      ++full;
+      usleep(20000);
+    }
+  }
+  host.fillCharacter('b', 4000, {0, 0});
+  host.setCursorPosition({0, 2});
+  host.flush();  // given up after a second
+  pty.shown();   // the terminal reads again: the junk, and whatever of the frame got through
+
+  host.writeCharacter('c', {5, 3});
+  host.setCursorPosition({6, 3});
+  std::string repaint;
+  std::thread terminal([&pty, &repaint] { repaint = pty.shown(); });
+  host.flush();
+  terminal.join();
+  EXPECT_EQ(repaint.substr(0, 14), "\x1b[?7h\x1b[m\x1b[H\x1b[J");
+  VtScreen screen(40, 100, Cell{U'x', 0x07});
+  screen.feed(repaint);
+  EXPECT_TRUE(screen.understood());
+  std::vector<std::string> expected(40, std::string(100, 'b'));
+  expected[3][5] = 'c';
+  EXPECT_EQ(screen.text(), expected);
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(screen.cursorColumn(), 6);
+  host.close();
 }
 
 TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {

@@ -155,6 +155,30 @@ nter\" закрыть окно программы."
   expect_cursor 0,10
 }
 
+# A terminal made shorter than the window: it shows the rows that hold the cursor (the prompt
+# and its echo, not the top of the report), the cursor where the echo goes; Enter moves them on.
+case_smaller() {
+  start 80 25 "'$tabulate'"
+  expect_cursor 43,9
+  tmx resize-window -x 80 -y 5
+  expect_cursor 43,4
+  expect_screen "  10.1     -3.394      -7.041
+
+Ответ: Мини-значение функции Umin = -7.041
+
+$prompt"
+  tmx send-keys -l 'ab'
+  expect_row 4 "${prompt}ab"
+  expect_cursor 45,4
+  tmx send-keys Enter
+  expect_exit 0
+  expect_cursor 0,4
+  expect_screen "
+Ответ: Мини-значение функции Umin = -7.041
+
+${prompt}ab"
+}
+
 # Typing echoes after the prompt, Backspace erases at the end of the line, Home and typing
 # overtype, Ctrl+C is an ordinary key (shown as ♥), Esc erases the whole line.
 case_editing() {

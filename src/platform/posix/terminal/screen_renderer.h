@@ -43,9 +43,8 @@ class ScreenRenderer {
   // The bytes that give the terminal its default colours back, if the frames changed them.
   std::string restoreColours();
 
- private:
   // The part of the buffer the terminal shows: rows top to top + rows - 1, columns left to
-  // left + columns - 1, on a terminal of `terminal` (which may be larger).
+  // left + columns - 1, on a terminal of `terminal` (which may be larger), in the top left.
   struct View {
     int top = 0;
     int left = 0;
@@ -58,6 +57,10 @@ class ScreenRenderer {
              columns == other.columns;
     }
   };
+  // The part the last frame showed.
+  const View& shownPart() const { return view_; }
+
+ private:
   View viewFor(CellPosition cursor, TerminalSize size) const;
   void startScreen();
   bool applyScroll(int rows);
