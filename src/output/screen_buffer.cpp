@@ -1,6 +1,10 @@
 #include "output/screen_buffer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
 
 namespace {
 
@@ -23,11 +27,17 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
       changedBottom_(-1) {
   // Room for every row's own cells besides the initial row, so that no row ever moves in
   // memory; untouched, the room costs nothing.
-  cells_.reserve((static_cast<size_t>(rows) + 1) * static_cast<size_t>(columns));
-  cells_.resize(static_cast<size_t>(columns), initial);
+  const size_t room = (static_cast<size_t>(rows) + 1) * static_cast<size_t>(columns);
+  cells_.reset(static_cast<Cell*>(std::malloc(std::max<size_t>(room, 1) * sizeof(Cell))));
+  if (cells_ == nullptr) throw std::bad_alloc();
+  std::uninitialized_fill_n(cells_.get(), columns, initial);
   spareRows_.reserve(static_cast<size_t>(rows));
   scratchRows_.reserve(static_cast<size_t>(rows));
   scratchChanges_.reserve(static_cast<size_t>(rows));
+}
+
+void ScreenBuffer::FreeMemory::operator()(Cell* cells) const {
+  std::free(cells);
 }
 
 Cell* ScreenBuffer::writableRow(int row) {
@@ -35,15 +45,15 @@ Cell* ScreenBuffer::writableRow(int row) {
   const auto columns = static_cast<size_t>(columns_);
   if (place == kInitialRow) {
     if (spareRows_.empty()) {
-      place = static_cast<int>(cells_.size() / columns);
-      cells_.resize(cells_.size() + columns, initial_);
+      place = usedRows_++;
     } else {
       place = spareRows_.back();
       spareRows_.pop_back();
-      std::fill_n(&cells_[static_cast<size_t>(place) * columns], columns, initial_);
     }
+    std::memcpy(cells_.get() + static_cast<size_t>(place) * columns, cells_.get(),
+                columns * sizeof(Cell));
   }
-  return &cells_[static_cast<size_t>(place) * columns];
+  return cells_.get() + static_cast<size_t>(place) * columns;
 }
 
 void ScreenBuffer::fillRow(int row, Cell fill) {

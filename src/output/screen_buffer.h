@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "output/console_host.h"
@@ -88,7 +89,7 @@ class ScreenBuffer {
   static constexpr int kInitialRow = 0;
 
   const Cell* row_(int row) const {
-    return &cells_[static_cast<size_t>(rowTable_[row]) * static_cast<size_t>(columns_)];
+    return cells_.get() + static_cast<size_t>(rowTable_[row]) * static_cast<size_t>(columns_);
   }
   // The row's own cells, made from the initial row if it has none yet.
   Cell* writableRow(int row);
@@ -113,7 +114,14 @@ class ScreenBuffer {
   int rows_;
   int columns_;
   Cell initial_;
-  std::vector<Cell> cells_;          // rows of cells, in no particular order; the first the initial
+  // Room for rows of cells, in no particular order: the first is the initial row, the next
+  // usedRows_ - 1 are rows' own, the rest not yet written. Raw memory, so that room not yet used
+  // costs nothing (a row is copied in whole from the initial row when it is first used).
+  struct FreeMemory {
+    void operator()(Cell* cells) const;
+  };
+  std::unique_ptr<Cell[], FreeMemory> cells_;
+  int usedRows_ = 1;
   std::vector<int> rowTable_;        // row number → its place in cells_ (in rows)
   std::vector<int> spareRows_;       // places in cells_ no row uses
   std::vector<ColumnSpan> changes_;  // by row: the columns changed in it

@@ -55,7 +55,10 @@ void VtScreen::byte(uint8_t b) {
   if (state_ == State::Escape) {
     if (b == '[') {
       state_ = State::Sequence;
-      sequence_.clear();
+      privateMarker_ = false;
+      badSequence_ = false;
+      parameters_[0] = -1;
+      parameterCount_ = 1;
     } else {
       understood_ = false;
       state_ = State::Ground;
@@ -66,8 +69,15 @@ void VtScreen::byte(uint8_t b) {
     if (b >= 0x40 && b <= 0x7E) {
       state_ = State::Ground;
       control(static_cast<char>(b));
+    } else if (b >= '0' && b <= '9') {
+      int& p = parameters_[parameterCount_ - 1];
+      p = std::min((p < 0 ? 0 : p) * 10 + (b - '0'), 100000);
+    } else if (b == ';' && parameterCount_ < kMostParameters) {
+      parameters_[parameterCount_++] = -1;
+    } else if (b == '?' && parameterCount_ == 1 && parameters_[0] < 0 && !privateMarker_) {
+      privateMarker_ = true;
     } else if (b >= 0x20 && b < 0x40) {
-      sequence_ += static_cast<char>(b);
+      badSequence_ = true;
     } else {
       understood_ = false;
       state_ = State::Ground;
@@ -138,30 +148,22 @@ void VtScreen::lineFeed() {
 }
 
 int VtScreen::parameter(size_t index, int otherwise) const {
-  size_t start = 0;
-  for (size_t i = 0; i < index; ++i) {
-    start = sequence_.find(';', start);
-    if (start == std::string::npos) return otherwise;
-    ++start;
-  }
-  const size_t end = sequence_.find(';', start);
-  const std::string digits = sequence_.substr(start, end == std::string::npos ? end : end - start);
-  if (digits.empty()) return otherwise;
-  return std::atoi(digits.c_str());
+  if (index >= parameterCount_ || parameters_[index] < 0) return otherwise;
+  return parameters_[index];
 }
 
 void VtScreen::control(char final) {
-  if (!sequence_.empty() && sequence_[0] == '?') {
-    if (sequence_ == "?7" && (final == 'l' || final == 'h')) {
+  if (badSequence_) {
+    understood_ = false;
+    return;
+  }
+  if (privateMarker_) {
+    if (parameterCount_ == 1 && parameters_[0] == 7 && (final == 'l' || final == 'h')) {
       autowrap_ = final == 'h';
       wrapPending_ = false;
     } else {
       understood_ = false;
     }
-    return;
-  }
-  if (sequence_.find_first_not_of("0123456789;") != std::string::npos) {
-    understood_ = false;
     return;
   }
   const int n = std::max(parameter(0, 1), 1);
@@ -207,9 +209,8 @@ void VtScreen::deleteRows(int count) {
 void VtScreen::selectGraphicRendition() {
   int foreground = attribute_ & 0x0F;
   int background = (attribute_ >> 4) & 0x0F;
-  for (size_t i = 0;; ++i) {
-    const int p = parameter(i, i == 0 ? 0 : -1);
-    if (p < 0) break;
+  for (size_t i = 0; i < parameterCount_; ++i) {
+    const int p = parameter(i, 0);
     if (p == 0) {
       foreground = 7;
       background = 0;
@@ -224,7 +225,6 @@ void VtScreen::selectGraphicRendition() {
     } else {
       understood_ = false;
     }
-    if (sequence_.find(';') == std::string::npos) break;
   }
   attribute_ = static_cast<uint16_t>((background << 4) | foreground);
 }

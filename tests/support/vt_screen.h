@@ -38,6 +38,7 @@ class VtScreen {
   int rows() const { return rows_; }
   int columns() const { return columns_; }
   const Cell& at(int row, int column) const { return cells_[row * columns_ + column]; }
+  const Cell* row(int row) const { return &cells_[static_cast<size_t>(row) * columns_]; }
   int cursorRow() const { return cursorRow_; }
   int cursorColumn() const { return cursorColumn_; }
   bool understood() const { return understood_; }
@@ -66,7 +67,11 @@ class VtScreen {
 
   enum class State { Ground, Escape, Sequence };
   State state_ = State::Ground;
-  std::string sequence_;  // parameters and intermediates of the sequence being read
-  char32_t utf8_ = 0;     // the character being decoded
-  int utf8Left_ = 0;      // its continuation bytes still to come
+  static constexpr size_t kMostParameters = 16;
+  bool privateMarker_ = false;       // the sequence began with "?"
+  int parameters_[kMostParameters];  // the sequence's parameters, -1 where left out
+  size_t parameterCount_ = 0;
+  bool badSequence_ = false;  // a byte no sequence of ours has
+  char32_t utf8_ = 0;         // the character being decoded
+  int utf8Left_ = 0;          // its continuation bytes still to come
 };

@@ -9,8 +9,21 @@ namespace {
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
 
-std::string controlSequence(int n, char final) {
-  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) out += digits[--count];
+}
+
+// CSI n final, n left out when 1.
+void appendControlSequence(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) appendNumber(out, n);
+  out += final;
 }
 
 // The ANSI colour number of a Windows colour (blue 1, green 2, red 4 → red 1, green 2, blue 4).
@@ -20,20 +33,23 @@ int ansiColour(int windowsColour) {
 
 // SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
 // other is set from a reset, bright colours by the aixterm numbers.
-std::string selectGraphicRendition(uint16_t attribute) {
+void appendSelectGraphicRendition(std::string& out, uint16_t attribute) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x0F;
-  if (foreground == 7 && background == 0) return "\x1b[m";
-  std::string sequence = "\x1b[0";
+  if (foreground == 7 && background == 0) {
+    out += "\x1b[m";
+    return;
+  }
+  out += "\x1b[0";
   if (foreground != 7) {
-    const int base = (foreground & 8) ? 90 : 30;
-    sequence += ";" + std::to_string(base + ansiColour(foreground));
+    out += ';';
+    appendNumber(out, ((foreground & 8) ? 90 : 30) + ansiColour(foreground));
   }
   if (background != 0) {
-    const int base = (background & 8) ? 100 : 40;
-    sequence += ";" + std::to_string(base + ansiColour(background));
+    out += ';';
+    appendNumber(out, ((background & 8) ? 100 : 40) + ansiColour(background));
   }
-  return sequence + "m";
+  out += 'm';
 }
 
 }  // namespace
@@ -56,8 +72,8 @@ void ScreenRenderer::frameLost() {
   modesKnown_ = false;
 }
 
-std::string ScreenRenderer::frame(const ScreenBuffer& buffer, CellPosition cursor,
-                                  TerminalSize size) {
+const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPosition cursor,
+                                         TerminalSize size) {
   out_.clear();
   if (size.rows <= 0 || size.columns <= 0) return out_;
   const View view = viewFor(cursor, size);
@@ -95,7 +111,7 @@ std::string ScreenRenderer::frame(const ScreenBuffer& buffer, CellPosition curso
 }
 
 // Automatic wrapping is put back too if a lost frame may have left it off.
-std::string ScreenRenderer::restoreColours() {
+const std::string& ScreenRenderer::restoreColours() {
   out_.clear();
   if (!modesKnown_) out_ += "\x1b[?7h";
   if (attribute_ != kDefaultAttribute && attribute_ != -1) useAttribute(kDefaultAttribute);
@@ -156,10 +172,11 @@ bool ScreenRenderer::applyScroll(int rows) {
   }
   useAttribute(kDefaultAttribute);
   moveCursor(0, 0);
-  out_ += controlSequence(rows, 'M');
+  appendControlSequence(out_, rows, 'M');
   const auto bottom = static_cast<int16_t>(rows_ - 1);
   const auto right = static_cast<int16_t>(columns_ - 1);
-  shown_.scroll({0, static_cast<int16_t>(rows), right, bottom}, {0, 0, right, bottom}, {0, 0},
+  // Every row moves, the top ones off the screen; the bottom ones are left blank.
+  shown_.scroll({0, 0, right, bottom}, {0, 0, right, bottom}, {0, static_cast<int16_t>(-rows)},
                 Cell{});
   std::rotate(shownEnd_.begin(), shownEnd_.begin() + rows, shownEnd_.end());
   std::fill(shownEnd_.end() - rows, shownEnd_.end(), 0);
@@ -238,7 +255,7 @@ void ScreenRenderer::show(int row, int column, const Cell& cell) {
 
 void ScreenRenderer::useAttribute(uint16_t attribute) {
   if (attribute_ == attribute) return;
-  out_ += selectGraphicRendition(attribute);
+  appendSelectGraphicRendition(out_, attribute);
   attribute_ = attribute;
 }
 

@@ -38,10 +38,10 @@ class ScreenRenderer {
   // The bytes that make a terminal of `size` show `buffer` with the cursor on `cursor`. Only
   // the cells the buffer reports as changed are compared (and whole-buffer scrolls are made
   // on the terminal by deleting rows); the caller marks the buffer shown once the frame is
-  // sent.
-  std::string frame(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size);
+  // sent. The bytes stay valid until the next frame or restoreColours().
+  const std::string& frame(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size);
   // The bytes that give the terminal its default colours back, if the frames changed them.
-  std::string restoreColours();
+  const std::string& restoreColours();
 
   // The part of the buffer the terminal shows: rows top to top + rows - 1, columns left to
   // left + columns - 1, on a terminal of `terminal` (which may be larger), in the top left.

@@ -110,7 +110,11 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::close() {
   if (closed_) return;
-  if (showing_ && drawn_) writeToTerminal(nextFrame() + renderer_.restoreColours());
+  if (showing_ && drawn_) {
+    std::string bytes = nextFrame();
+    bytes += renderer_.restoreColours();
+    writeToTerminal(bytes);
+  }
   if (keysRaw_ || showing_) TerminalSession::leave();
   closed_ = true;
 }
