@@ -17,7 +17,8 @@
 //
 //   ESC [ H, ESC [ J     CUP to the top left, then ED: erase the screen. Sent by the first frame
 //                        (the program's first act is to clear the window) and after the terminal
-//                        was resized or another program drew on it while we were stopped.
+//                        was resized, another program drew on it while we were stopped, the part
+//                        of the window it shows moved, or a frame did not reach it whole.
 //   ESC [ r ; c H        CUP: put the cursor on row r, column c (ESC [ r H for the left column).
 //   ESC [ n A, B, C, D   CUU, CUD, CUF, CUB: move the cursor n rows or columns, when shorter than
 //                        CUP. CR, LF (only in the left column, where it means the same with or
@@ -29,7 +30,8 @@
 //   ESC [ ? 7 l, ESC [ ? 7 h
 //                        DECAWM off and on again, around the one character written into the
 //                        bottom right cell, so that no terminal scrolls on it. Both go in the
-//                        same write, so the terminal is never left without automatic wrapping.
+//                        same write; should a write stop between them, the next frame begins
+//                        with ESC [ ? 7 h, so the terminal is not left without automatic wrapping.
 //   ESC [ m              SGR 0: the terminal's default colours, which show the attribute 0x07.
 //                        Sent once before the first erase. Other attributes would be drawn with
 //                        ESC [ 0 ; 3x/9x ; 4x/10x m; the program never uses them.
