@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "output/screen_buffer.h"
 #include "output/utf8.h"
-#include "platform/posix/terminal/cell_grid.h"
 #include "platform/posix/terminal/key_decoder.h"
 #include "platform/posix/terminal/screen_renderer.h"
 #include "report_fixture.h"
@@ -32,7 +32,7 @@ BENCHMARK(decodeKeys);
 
 // The whole report drawn into a fresh 80 × 25 terminal.
 void drawReport(benchmark::State& state) {
-  CellGrid grid(25, 80);
+  ScreenBuffer grid(25, 80);
   int row = 0;
   for (const std::string& text : reportRows()) {
     int column = 0;
@@ -40,7 +40,8 @@ void drawReport(benchmark::State& state) {
     for (const char byte : text) {
       const Utf8::Decoder::Step step = decoder.feed(static_cast<uint8_t>(byte));
       if (step.status != Utf8::Decoder::Step::Status::Character) continue;
-      grid.setGlyph({static_cast<int16_t>(column++), static_cast<int16_t>(row)}, step.character);
+      grid.setCharacter({static_cast<int16_t>(column++), static_cast<int16_t>(row)},
+                        step.character);
     }
     ++row;
   }

@@ -57,15 +57,15 @@ TEST(MemoryConsoleHost, Windows1251RoundTripsTheRussianAlphabet) {
 TEST(MemoryConsoleHost, ScrollMovesWithinTheClipAndFillsWhatItLeaves) {
   MemoryConsoleHost host({.bufferColumns = 4, .bufferRows = 4, .window = {0, 0, 3, 3}});
   host.setText(0, 0, "abcd", 1);
-  host.setText(0, 1, "efgh", 1);
-  host.setText(0, 2, "ijkl", 1);
-  host.setText(0, 3, "mnop", 1);
+  host.setText(1, 0, "efgh", 1);
+  host.setText(2, 0, "ijkl", 1);
+  host.setText(3, 0, "mnop", 1);
 
   host.scrollRectangle({1, 1, 2, 3}, {1, 0, 2, 3}, {1, 0}, '.', 9);
 
   EXPECT_THAT(host.bufferRows(), ElementsAre("afgd", "ejkh", "inol", "m..p"));
-  EXPECT_EQ(host.attributeAt(1, 3), 9);
-  EXPECT_EQ(host.attributeAt(1, 2), 1);
+  EXPECT_EQ(host.attributeAt(3, 1), 9);
+  EXPECT_EQ(host.attributeAt(2, 1), 1);
 }
 
 TEST(MemoryConsoleHost, AltReleaseCarriesTheComposedCharacter) {

@@ -155,9 +155,9 @@ TEST(WriteText, ScrollingMovesOnlyTheWindowAndBlanksItsBottomRowInTheDeviceColou
 TEST(WriteText, ScrollingMovesTheRowsBelowTheTopUpAndKeepsTheirColours) {
   OpenDevice console(framedConsole());
   console.host.setText(2, 2, "aaaaaaaaaa", 0x2F);
-  console.host.setText(2, 3, "bbbbbbbbbb", 0x3F);
-  console.host.setText(2, 4, "cccccccccc", 0x4F);
-  console.host.setText(2, 5, "dddddddddd", 0x5F);
+  console.host.setText(3, 2, "bbbbbbbbbb", 0x3F);
+  console.host.setText(4, 2, "cccccccccc", 0x4F);
+  console.host.setText(5, 2, "dddddddddd", 0x5F);
   console.host.setCursorPosition({6, 5});
 
   console.write("\n");
@@ -171,7 +171,7 @@ TEST(WriteText, ScrollingMovesTheRowsBelowTheTopUpAndKeepsTheirColours) {
                                                      "##############",  //
                                                      "##############"));
   EXPECT_EQ(console.host.attributeAt(2, 2), 0x3F);
-  EXPECT_EQ(console.host.attributeAt(11, 4), 0x5F);
+  EXPECT_EQ(console.host.attributeAt(4, 11), 0x5F);
   EXPECT_EQ(attributeRow(console.host, 5), "..TTTTTTTTTT..");
   EXPECT_EQ(attributeRow(console.host, 6), "..............");
   EXPECT_EQ(console.host.cursor(), (CellPosition{6, 5}));

@@ -1,20 +1,20 @@
 #pragma once
 
-// The rows of a cell grid as UTF-8 text, for tests that compare screens.
+// The rows of a screen buffer as UTF-8 text, for tests that compare screens.
 
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal/cell_grid.h"
+#include "output/screen_buffer.h"
 #include "platform/posix/terminal/terminal_encoding.h"
 
-inline std::vector<std::string> gridText(const CellGrid& grid) {
+inline std::vector<std::string> gridText(const ScreenBuffer& grid) {
   TerminalEncoding utf8("UTF-8");
   std::vector<std::string> rows;
   for (int row = 0; row < grid.rows(); ++row) {
     std::string text;
     for (int column = 0; column < grid.columns(); ++column) {
-      utf8.appendEncoded(grid.at(row, column).glyph, text);
+      utf8.appendEncoded(grid.at(row, column).character, text);
     }
     rows.push_back(text);
   }
@@ -22,11 +22,11 @@ inline std::vector<std::string> gridText(const CellGrid& grid) {
 }
 
 // Writes UTF-8 text into a row from `column` on, one character a cell.
-inline void putText(CellGrid& grid, int row, int column, std::u32string_view text,
+inline void putText(ScreenBuffer& grid, int row, int column, std::u32string_view text,
                     uint16_t attribute = 0x07) {
   for (const char32_t c : text) {
     const CellPosition cell{static_cast<int16_t>(column++), static_cast<int16_t>(row)};
-    grid.setGlyph(cell, c);
+    grid.setCharacter(cell, c);
     grid.setAttribute(cell, attribute);
   }
 }

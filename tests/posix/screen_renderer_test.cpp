@@ -3,21 +3,39 @@
 #include <gtest/gtest.h>
 
 #include "grid_text.h"
+#include "vt_screen.h"
 
 namespace {
 
 constexpr char kFirstFrame[] = "\x1b[m\x1b[H\x1b[J";
 
-// A grid of 3 rows and 8 columns, a terminal of the same size, and the first frame sent.
+// A grid of 3 rows and 8 columns, a terminal of the same size, and the first frame sent. The
+// grid is marked shown after every frame, as the host does. Every frame for a terminal of the
+// grid's size is replayed on a terminal in memory, which must then show the grid and the cursor.
 class ScreenRendererTest : public testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(frame({0, 0}), kFirstFrame); }
-  std::string frame(CellPosition cursor) { return renderer.frame(grid, cursor, size); }
+  std::string frame(CellPosition cursor) { return frame(cursor, size); }
+  std::string frame(CellPosition cursor, TerminalSize terminal) {
+    std::string bytes = renderer.frame(grid, cursor, terminal);
+    grid.markShown();
+    if (terminal == size) {
+      vt.feed(bytes);
+      EXPECT_TRUE(vt.understood()) << testing::PrintToString(bytes);
+      EXPECT_EQ(vt.text(), gridText(grid)) << testing::PrintToString(bytes);
+      EXPECT_EQ(vt.cursorRow(), cursor.row);
+      EXPECT_EQ(vt.cursorColumn(), cursor.column);
+    } else {
+      vt = VtScreen(size.rows, size.columns, Cell{U'#', 0x07});  // unknown after the resize
+    }
+    return bytes;
+  }
 
   TerminalEncoding utf8{"UTF-8"};
-  CellGrid grid{3, 8};
+  ScreenBuffer grid{3, 8};
   ScreenRenderer renderer{utf8, 3, 8};
   TerminalSize size{3, 8};
+  VtScreen vt{3, 8, Cell{U'#', 0x07}};  // whatever was on the terminal before
 };
 
 TEST_F(ScreenRendererTest, SendsNothingWhenNothingChanged) {
@@ -64,11 +82,67 @@ TEST_F(ScreenRendererTest, ScrollsByDeletingTheTopRow) {
   putText(grid, 2, 0, U"c");
   EXPECT_EQ(frame({0, 2}), "a\r\nb\r\nc\r");
   grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
-  renderer.scrolledUp(1);
   // The rows that moved are not sent again, and no row is left over from before.
   EXPECT_EQ(frame({0, 2}), "\x1b[H\x1b[M\n\n");
   putText(grid, 2, 0, U"d");
   EXPECT_EQ(frame({1, 2}), "d");
+}
+
+// Frames go out only when the program waits, so several scrolls may come between two frames.
+TEST_F(ScreenRendererTest, ScrollsOnceForEveryScrollSinceTheLastFrame) {
+  putText(grid, 0, 0, U"a");
+  putText(grid, 1, 0, U"b");
+  putText(grid, 2, 0, U"c");
+  EXPECT_EQ(frame({0, 2}), "a\r\nb\r\nc\r");
+  grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+  putText(grid, 2, 0, U"d");
+  grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+  putText(grid, 2, 0, U"e");
+  EXPECT_EQ(frame({1, 2}), "\x1b[H\x1b[2M\nd\r\ne");
+}
+
+// A blank screen looks the same scrolled: no row is deleted; and a scroll past every row leaves
+// nothing of the old rows to keep, so the rows are drawn as they are.
+TEST_F(ScreenRendererTest, SendsNoScrollThatChangesNothingOrKeepsNothing) {
+  grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+  EXPECT_EQ(frame({0, 0}), "");
+  putText(grid, 2, 0, U"x");
+  grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+  EXPECT_EQ(frame({0, 2}), "\nx\r\n");
+  for (const char32_t* row : {U"a", U"b", U"c"}) {
+    grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+    putText(grid, 2, 0, row);
+  }
+  EXPECT_EQ(frame({1, 2}), "\x1b[Ha\r\nb\r\nc");
+}
+
+// After a frame that did not reach the terminal whole, nothing of what it shows is trusted: the
+// next frame puts wrapping, colours and every cell in place again.
+TEST_F(ScreenRendererTest, RepaintsEverythingAfterALostFrame) {
+  putText(grid, 0, 0, U"abc", 0x1F);
+  putText(grid, 2, 7, U"z");
+  const std::string lost = renderer.frame(grid, {0, 1}, size);
+  grid.markShown();
+  renderer.frameLost();
+  for (size_t cut = 0; cut <= lost.size(); ++cut) {
+    ScreenRenderer again(utf8, 3, 8);
+    again.frame(ScreenBuffer(3, 8), {0, 0}, size);  // as the renderer was before `lost`
+    VtScreen terminal(3, 8, Cell{U'#', 0x07});
+    terminal.feed(std::string(kFirstFrame) + lost.substr(0, cut));
+    again.frame(grid, {0, 1}, size);
+    again.frameLost();
+    grid.setCharacter({4, 1}, U'q');
+    const std::string repaint = again.frame(grid, {5, 1}, size);
+    grid.setCharacter({4, 1}, U' ');
+    terminal.feed(repaint);
+    EXPECT_TRUE(terminal.understood()) << cut;
+    EXPECT_EQ(terminal.text(), (std::vector<std::string>{"abc     ", "    q   ", "       z"}))
+        << cut;
+    EXPECT_EQ(terminal.at(0, 0).attribute, 0x1F) << cut;
+    EXPECT_EQ(terminal.at(1, 0).attribute, 0x07) << cut;
+    EXPECT_EQ(terminal.cursorColumn(), 5) << cut;
+  }
+  EXPECT_EQ(renderer.frame(grid, {0, 1}, size).substr(0, 14), "\x1b[?7h\x1b[m\x1b[H\x1b[J");
 }
 
 TEST_F(ScreenRendererTest, RepaintsScrolledRowsOnATerminalOfAnotherSize) {
@@ -77,31 +151,76 @@ TEST_F(ScreenRendererTest, RepaintsScrolledRowsOnATerminalOfAnotherSize) {
   putText(grid, 2, 0, U"c");
   EXPECT_EQ(frame({0, 2}), "a\r\nb\r\nc\r");
   grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
-  renderer.scrolledUp(1);
   // Deleting a row of a wider terminal would move cells outside the window as well.
-  EXPECT_EQ(renderer.frame(grid, {0, 2}, {3, 9}), "\x1b[Hb\r\nc\r\n \r");
+  EXPECT_EQ(frame({0, 2}, {3, 9}), "\x1b[Hb\r\nc\r\n \r");
 }
 
 TEST_F(ScreenRendererTest, ErasesABlankTailOfThreeCellsOrMore) {
   putText(grid, 0, 0, U"abcdef");
   EXPECT_EQ(frame({6, 0}), "abcdef");
-  grid.fillGlyph(U' ', 4, {2, 0});
+  grid.fillCharacter(U' ', 4, {2, 0});
   EXPECT_EQ(frame({2, 0}), "\rab\x1b[K");
 }
 
 TEST_F(ScreenRendererTest, SendsAShortBlankTailAsSpaces) {
   putText(grid, 0, 0, U"abcdef");
   EXPECT_EQ(frame({6, 0}), "abcdef");
-  grid.fillGlyph(U' ', 2, {4, 0});
+  grid.fillCharacter(U' ', 2, {4, 0});
   EXPECT_EQ(frame({4, 0}), "\b\b  \b\b");
 }
 
-TEST_F(ScreenRendererTest, ClipsToASmallerTerminalAndRepaintsWhenItGrowsAgain) {
+// A smaller terminal shows the part of the grid that holds the cursor, and keeps showing it
+// while the cursor stays in it.
+TEST_F(ScreenRendererTest, ShowsThePartThatHoldsTheCursorOnASmallerTerminal) {
   putText(grid, 0, 0, U"abcdefgh");
   putText(grid, 2, 0, U"xyz");
-  EXPECT_EQ(renderer.frame(grid, {7, 2}, {2, 4}), "abcd\x1b[2;4H");
+  // Rows 1 and 2, columns 0 to 3.
+  EXPECT_EQ(frame({1, 2}, {2, 4}), "\x1b[H\x1b[J\nxyz\b\b");
+  EXPECT_EQ(frame({3, 1}, {2, 4}), "\x1b[A  ");
+  // Rows 0 and 1, columns 3 to 6.
+  EXPECT_EQ(frame({6, 0}, {2, 4}), "\x1b[H\x1b[Jdefg\x1b[1;4H");
   renderer.invalidate();
   EXPECT_EQ(frame({7, 2}), "\x1b[H\x1b[Jabcdefgh\x1b[3Hxyz\x1b[4C");
+}
+
+// A terminal with fewer rows than the window: it shows the rows around the cursor, as a console
+// window scrolled over a taller buffer, and the cursor where it is among them. Scrolls of the
+// window are drawn as the rows they leave, never as deleted terminal rows.
+TEST(ScreenRenderer, ShowsTheRowsThatHoldTheCursorOnAShorterTerminal) {
+  TerminalEncoding utf8("UTF-8");
+  ScreenBuffer grid(6, 8);
+  ScreenRenderer renderer(utf8, 6, 8);
+  for (int row = 0; row < 6; ++row) {
+    putText(grid, row, 0, U"row " + std::u32string(1, static_cast<char32_t>(U'0' + row)));
+  }
+  const TerminalSize terminal{3, 8};
+  VtScreen vt(3, 8, Cell{U'#', 0x07});
+  struct Step {
+    CellPosition cursor;
+    bool scroll;  // the window scrolls up a row before the frame
+    std::vector<std::string> shown;
+    int cursorRow;
+  };
+  const Step steps[] = {
+      {{5, 4}, false, {"row 2   ", "row 3   ", "row 4   "}, 2},  // moved down just enough
+      {{2, 3}, false, {"row 2   ", "row 3   ", "row 4   "}, 1},  // the cursor still in it
+      {{2, 5}, false, {"row 3   ", "row 4   ", "row 5   "}, 2},
+      {{0, 1}, false, {"row 1   ", "row 2   ", "row 3   "}, 0},
+      {{0, 1}, true, {"row 2   ", "row 3   ", "row 4   "}, 0},
+      {{7, 5}, true, {"row 5   ", "        ", "        "}, 2},
+  };
+  for (const Step& step : steps) {
+    if (step.scroll) grid.scroll({0, 1, 7, 5}, {0, 0, 7, 5}, {0, 0}, Cell{});
+    const std::string bytes = renderer.frame(grid, step.cursor, terminal);
+    grid.markShown();
+    EXPECT_EQ(bytes.find("M"), std::string::npos) << testing::PrintToString(bytes);
+    vt.feed(bytes);
+    EXPECT_TRUE(vt.understood());
+    EXPECT_EQ(vt.text(), step.shown) << testing::PrintToString(bytes);
+    EXPECT_EQ(vt.cursorRow(), step.cursorRow);
+    EXPECT_EQ(vt.cursorColumn(), step.cursor.column);
+    EXPECT_EQ(renderer.shownPart().top, step.cursor.row - step.cursorRow);
+  }
 }
 
 TEST_F(ScreenRendererTest, DrawsOtherColoursAndPutsTheDefaultsBack) {
@@ -116,7 +235,7 @@ TEST_F(ScreenRendererTest, DrawsOtherColoursAndPutsTheDefaultsBack) {
 
 TEST(ScreenRenderer, LeavesTheColoursAloneWhenOnlyTheDefaultsWereUsed) {
   TerminalEncoding utf8("UTF-8");
-  CellGrid grid(1, 4);
+  ScreenBuffer grid(1, 4);
   ScreenRenderer renderer(utf8, 1, 4);
   putText(grid, 0, 0, U"ok");
   EXPECT_EQ(renderer.frame(grid, {2, 0}, {1, 4}), std::string(kFirstFrame) + "ok");
@@ -125,7 +244,7 @@ TEST(ScreenRenderer, LeavesTheColoursAloneWhenOnlyTheDefaultsWereUsed) {
 
 TEST(ScreenRenderer, ShowsWhatTheEncodingLacksAsQuestionMarks) {
   TerminalEncoding koi8r("KOI8-R");
-  CellGrid grid(1, 4);
+  ScreenBuffer grid(1, 4);
   ScreenRenderer renderer(koi8r, 1, 4);
   putText(grid, 0, 0, U"Д☺");
   EXPECT_EQ(renderer.frame(grid, {2, 0}, {1, 4}), std::string(kFirstFrame) + "\xE4?");

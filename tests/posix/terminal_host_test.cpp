@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/posix/terminal/keyboard_modes.h"
+#include "vt_screen.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
   EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
 }
 
-TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
+TEST(TerminalHostOnATerminal, ShowsWhatChangedWhenTheProgramWaitsForAKey) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
@@ -284,26 +285,84 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
     host.fillAttribute(0x07, 10, {0, row});
     host.fillCharacter(' ', 10, {0, row});
   }
-  EXPECT_EQ(pty.shown(), KeyboardModes::kRequest);  // nothing drawn before the update ends
+  EXPECT_EQ(pty.shown(), KeyboardModes::kRequest);  // asked for with raw mode
   host.setCursorPosition({0, 0});
+  EXPECT_EQ(pty.shown(), "");  // nothing before the program waits
+  pty.type("x");               // so that the wait ends at once
+  host.pause();
   EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[J");
 
-  // The byte is read in the code page in force when it is written.
+  // The byte is read in the code page in force when it is written. Every update until the
+  // wait goes out in one frame, the cursor placed once, at its end.
   host.setOutputCodePage(1251);
   host.writeCharacter(0xC4, {0, 0});
+  host.setCursorPosition({1, 0});
   host.setOutputCodePage(866);
   host.writeCharacter(0xC4, {1, 0});
+  host.setCursorPosition({2, 0});
   host.writeCharacter(3, {2, 0});
-  host.setCursorPosition({3, 0});
-  EXPECT_EQ(pty.shown(), "\xD0\x94\xE2\x94\x80\xE2\x99\xA5");
+  host.setCursorPosition({5, 1});
+  EXPECT_EQ(pty.shown(), "");
+  host.flush();
+  EXPECT_EQ(pty.shown(), "\xD0\x94\xE2\x94\x80\xE2\x99\xA5\x1b[B  ");
 
   // Scrolling the window up one row deletes the top row.
   host.scrollRectangle({0, 1, 9, 3}, {0, 0, 9, 3}, {0, 0}, ' ', 0x07);
   host.setCursorPosition({0, 3});
-  EXPECT_EQ(pty.shown(), "\r\x1b[M\n\n\n");
+  host.flush();
+  EXPECT_EQ(pty.shown(), "\x1b[H\x1b[M\n\n\n");
 
   host.close();
   EXPECT_EQ(pty.shown(), KeyboardModes::kRelease);
+}
+
+// Standard output non-blocking and a terminal that stops reading: the frame is given up after
+// a second, and the next one, once the terminal reads again, draws the whole window afresh
+// rather than only what changed since the frame that never arrived whole.
+TEST(TerminalHostOnATerminal, RepaintsTheWindowAfterAFrameTheTerminalDidNotTake) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const winsize large{40, 100, 0, 0};  // a frame of the whole window is more than it buffers
+  ASSERT_EQ(ioctl(pty.terminal(), TIOCSWINSZ, &large), 0);
+  ASSERT_EQ(fcntl(pty.terminal(), F_SETFL, fcntl(pty.terminal(), F_GETFL) | O_NONBLOCK), 0);
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  host.fillCharacter('a', 10, {0, 0});
+  host.setCursorPosition({0, 1});
+  host.flush();
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + "\x1b[m\x1b[H\x1b[Jaaaaaaaaaa\r\n");
+
+  // The terminal stops reading, its buffer full, while the whole window changes.
+  const std::string junk(512, 'x');
+  for (int full = 0; full < 3;) {
+    if (::write(pty.terminal(), junk.data(), junk.size()) > 0) {
+      full = 0;
+    } else {
+      ASSERT_EQ(errno, EAGAIN);
+      ++full;
+      usleep(20000);
+    }
+  }
+  host.fillCharacter('b', 4000, {0, 0});
+  host.setCursorPosition({0, 2});
+  host.flush();  // given up after a second
+  pty.shown();   // the terminal reads again: the junk, and whatever of the frame got through
+
+  host.writeCharacter('c', {5, 3});
+  host.setCursorPosition({6, 3});
+  std::string repaint;
+  std::thread terminal([&pty, &repaint] { repaint = pty.shown(); });
+  host.flush();
+  terminal.join();
+  EXPECT_EQ(repaint.substr(0, 14), "\x1b[?7h\x1b[m\x1b[H\x1b[J");
+  VtScreen screen(40, 100, Cell{U'x', 0x07});
+  screen.feed(repaint);
+  EXPECT_TRUE(screen.understood());
+  std::vector<std::string> expected(40, std::string(100, 'b'));
+  expected[3][5] = 'c';
+  EXPECT_EQ(screen.text(), expected);
+  EXPECT_EQ(screen.cursorRow(), 3);
+  EXPECT_EQ(screen.cursorColumn(), 6);
+  host.close();
 }
 
 // True when the kernel writes core files itself (not through a program, which may keep one

@@ -124,10 +124,10 @@ wrapped() {
   done <"$report_file"
 }
 # The top left WIDTH x HEIGHT part of the report, trailing blanks cut as capture-pane cuts them.
-clipped() {
-  local width=$1 height=$2 line
-  head -n "$height" "$report_file" | while IFS= read -r line; do echo "${line:0:width}"; done |
-    sed 's/ *$//'
+clipped() {  # width, height[, left column, top row]: that part of the report
+  local width=$1 height=$2 left=${3:-0} top=${4:-0} line
+  tail -n "+$((top + 1))" "$report_file" | head -n "$height" |
+    while IFS= read -r line; do echo "${line:left:width}"; done | sed 's/ *$//'
 }
 
 case_screen_80x25() {
@@ -154,14 +154,15 @@ case_screen_30x8() {
   [ "$(tmx display -p '#{history_size}')" = 0 ] || fail "rows went to the scroll-back"
 }
 
-# A resize leaves the window as it was at open: a smaller terminal shows its top left part, a
+# A resize leaves the window as it was at open: a smaller terminal shows the part of it that
+# holds the cursor (here rows 4 to 9, columns 14 to 43, the cursor in the bottom right cell), a
 # larger one the whole report again, and typing goes on where it was.
 case_resize() {
   start 80 25 "'$tabulate'"
   expect_cursor 43,9
   tmx resize-window -x 30 -y 6
   expect_cursor 29,5
-  expect_screen "$(clipped 30 6)"
+  expect_screen "$(clipped 30 6 14 4)"
   tmx resize-window -x 100 -y 30
   expect_cursor 43,9
   expect_screen "$report_80x25"
@@ -170,6 +171,25 @@ case_resize() {
   tmx send-keys Enter
   expect_exit 0
   expect_cursor 0,10
+}
+
+# A terminal made shorter than the window: it shows the rows that hold the cursor (the prompt
+# and its echo, not the top of the report), the cursor where the echo goes; Enter moves them on.
+case_smaller() {
+  start 80 25 "'$tabulate'"
+  expect_cursor 43,9
+  tmx resize-window -x 80 -y 5
+  expect_cursor 43,4
+  expect_screen "$(clipped 80 5 0 5)"
+  tmx send-keys -l 'ab'
+  expect_row 4 "${prompt}ab"
+  expect_cursor 45,4
+  tmx send-keys Enter
+  expect_exit 0
+  expect_cursor 0,4
+  expect_screen "$(clipped 80 2 0 6)
+
+${prompt}ab"
 }
 
 # Typing echoes after the prompt, Backspace erases at the end of the line, Home and typing

@@ -91,26 +91,10 @@ uint32_t flagOfModifierKey(Key key) {
   }
 }
 
-bool inside(const CellRectangle& area, int column, int row) {
-  return column >= area.left && column <= area.right && row >= area.top && row <= area.bottom;
-}
-
-CellRectangle intersection(const CellRectangle& a, const CellRectangle& b) {
-  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-          std::min(a.bottom, b.bottom)};
-}
-
-bool isEmpty(const CellRectangle& area) {
-  return area.left > area.right || area.top > area.bottom;
-}
-
 }  // namespace
 
 MemoryConsoleHost::MemoryConsoleHost(const MemoryConsoleSetup& setup)
-    : columns_(setup.bufferColumns),
-      rows_(setup.bufferRows),
-      cells_(static_cast<size_t>(setup.bufferColumns) * setup.bufferRows,
-             Cell{setup.fill, setup.fillAttribute}),
+    : screen_(setup.bufferRows, setup.bufferColumns, Cell{setup.fill, setup.fillAttribute}),
       window_(setup.window),
       cursor_(setup.cursor),
       attributes_(setup.attributes),
@@ -128,71 +112,37 @@ void MemoryConsoleHost::getScreenBufferInfo(ScreenBufferInfo& info) {
   info.cursor = cursor_;
 }
 
-// A run goes on into the following rows and stops at the end of the buffer; a run that starts
-// outside the buffer fails. Gives the cells' indices, first and end.
-std::pair<size_t, size_t> MemoryConsoleHost::runOf(CellPosition start, uint32_t length) const {
-  if (!console_ || !inBuffer(start.column, start.row)) return {0, 0};
-  const size_t first = static_cast<size_t>(start.row) * columns_ + start.column;
-  return {first, std::min(cells_.size(), first + length)};
-}
-
 void MemoryConsoleHost::fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) {
-  const auto [first, end] = runOf(start, length);
-  for (size_t i = first; i < end; ++i) cells_[i].attribute = attribute;
+  if (console_) screen_.fillAttribute(attribute, length, start);
 }
 
 void MemoryConsoleHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
-  const auto [first, end] = runOf(start, length);
-  for (size_t i = first; i < end; ++i) {
-    cells_[i].character = CodePages::toUnicode(outputCodePage_, character);
+  if (console_) {
+    screen_.fillCharacter(CodePages::toUnicode(outputCodePage_, character), length, start);
   }
 }
 
 void MemoryConsoleHost::writeCharacter(uint8_t character, CellPosition cell) {
-  if (!console_ || !inBuffer(cell.column, cell.row)) return;
-  this->cell(cell.column, cell.row).character = CodePages::toUnicode(outputCodePage_, character);
+  if (!console_ || !screen_.contains(cell.row, cell.column)) return;
+  screen_.setCharacter(cell, CodePages::toUnicode(outputCodePage_, character));
   characterWrites_.push_back({cell, character, outputCodePage_});
 }
 
 void MemoryConsoleHost::writeAttribute(uint16_t attribute, CellPosition cell) {
-  if (!console_ || !inBuffer(cell.column, cell.row)) return;
-  this->cell(cell.column, cell.row).attribute = attribute;
+  if (console_) screen_.setAttribute(cell, attribute);
 }
 
-// The part of `scroll` inside the buffer moves; only cells inside `clip` change, and the cells
-// it leaves that nothing moves onto get the fill.
 void MemoryConsoleHost::scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
                                         CellPosition destination, uint8_t fillCharacter,
                                         uint16_t fillAttribute) {
   if (!console_) return;
-  const CellRectangle buffer{0, 0, static_cast<int16_t>(columns_ - 1),
-                             static_cast<int16_t>(rows_ - 1)};
-  const CellRectangle source = intersection(scroll, buffer);
-  const CellRectangle changeable = intersection(clip, buffer);
-  if (isEmpty(source) || isEmpty(changeable)) return;
-
-  const int dx = destination.column - scroll.left;
-  const int dy = destination.row - scroll.top;
-  const CellRectangle target{
-      static_cast<int16_t>(scroll.left + dx), static_cast<int16_t>(scroll.top + dy),
-      static_cast<int16_t>(scroll.right + dx), static_cast<int16_t>(scroll.bottom + dy)};
-  const std::vector<Cell> before = cells_;
-  const Cell fill{CodePages::toUnicode(outputCodePage_, fillCharacter), fillAttribute};
-  for (int row = source.top; row <= source.bottom; ++row) {
-    for (int column = source.left; column <= source.right; ++column) {
-      if (inside(changeable, column, row) && !inside(target, column, row)) {
-        cell(column, row) = fill;
-      }
-      if (inside(changeable, column + dx, row + dy)) {
-        cell(column + dx, row + dy) = before[static_cast<size_t>(row) * columns_ + column];
-      }
-    }
-  }
+  screen_.scroll(scroll, clip, destination,
+                 Cell{CodePages::toUnicode(outputCodePage_, fillCharacter), fillAttribute});
 }
 
 // As on Windows, a cursor placed outside the visible window brings the window to it.
 void MemoryConsoleHost::setCursorPosition(CellPosition cell) {
-  if (!console_ || !inBuffer(cell.column, cell.row)) return;
+  if (!console_ || !screen_.contains(cell.row, cell.column)) return;
   cursor_ = cell;
   followCursor();
 }
@@ -250,13 +200,14 @@ void MemoryConsoleHost::pause() {
 
 // ---- What the user does ----
 
-void MemoryConsoleHost::setCell(int column, int row, char32_t character, uint16_t attribute) {
-  cell(column, row) = {character, attribute};
+void MemoryConsoleHost::setCell(int row, int column, char32_t character, uint16_t attribute) {
+  if (!screen_.contains(row, column)) throw std::out_of_range("cell outside the screen buffer");
+  screen_.set(row, column, {character, attribute});
 }
 
-void MemoryConsoleHost::setText(int column, int row, std::string_view utf8, uint16_t attribute) {
+void MemoryConsoleHost::setText(int row, int column, std::string_view utf8, uint16_t attribute) {
   for (const char32_t character : CodePages::fromUtf8(utf8)) {
-    setCell(column++, row, character, attribute);
+    setCell(row, column++, character, attribute);
   }
 }
 
@@ -399,35 +350,26 @@ void MemoryConsoleHost::typeAltCode(std::string_view digits, AltDigitKeys keys) 
 
 // ---- Reading the screen back ----
 
-bool MemoryConsoleHost::inBuffer(int column, int row) const {
-  return column >= 0 && column < columns_ && row >= 0 && row < rows_;
-}
-
-MemoryConsoleHost::Cell& MemoryConsoleHost::cell(int column, int row) {
-  if (!inBuffer(column, row)) throw std::out_of_range("cell outside the screen buffer");
-  return cells_[static_cast<size_t>(row) * columns_ + column];
-}
-
-const MemoryConsoleHost::Cell& MemoryConsoleHost::cellAt(int column, int row) const {
-  if (!inBuffer(column, row)) throw std::out_of_range("cell outside the screen buffer");
-  return cells_[static_cast<size_t>(row) * columns_ + column];
+const MemoryConsoleHost::Cell& MemoryConsoleHost::cellAt(int row, int column) const {
+  if (!screen_.contains(row, column)) throw std::out_of_range("cell outside the screen buffer");
+  return screen_.at(row, column);
 }
 
 std::string MemoryConsoleHost::rowText(int row) const {
-  return rowText(row, 0, columns_ - 1);
+  return rowText(row, 0, screen_.columns() - 1);
 }
 
 std::string MemoryConsoleHost::rowText(int row, int first, int last) const {
   std::string text;
   for (int column = first; column <= last; ++column) {
-    CodePages::appendUtf8(text, cellAt(column, row).character);
+    CodePages::appendUtf8(text, cellAt(row, column).character);
   }
   return text;
 }
 
 std::vector<std::string> MemoryConsoleHost::bufferRows() const {
   std::vector<std::string> rows;
-  for (int row = 0; row < rows_; ++row) rows.push_back(rowText(row));
+  for (int row = 0; row < screen_.rows(); ++row) rows.push_back(rowText(row));
   return rows;
 }
 
@@ -447,6 +389,8 @@ std::vector<std::string> MemoryConsoleHost::windowLines() const {
 
 std::vector<uint16_t> MemoryConsoleHost::rowAttributes(int row) const {
   std::vector<uint16_t> attributes;
-  for (int column = 0; column < columns_; ++column) attributes.push_back(attributeAt(column, row));
+  for (int column = 0; column < screen_.columns(); ++column) {
+    attributes.push_back(attributeAt(row, column));
+  }
   return attributes;
 }

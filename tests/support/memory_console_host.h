@@ -6,10 +6,11 @@
 // keyboard helpers and read the screen back.
 //
 // Each cell holds the Unicode character that the written byte denotes in the output code page
-// in force when it was written, and an attribute. Operations behave as their Windows
-// counterparts do, down to their failures: a cell outside the buffer is not written, and a
-// host that is "not a console" (standard output a file or a pipe) fails every screen query and
-// cell operation, leaving records and cells as they were.
+// in force when it was written, and an attribute. The cells are a ScreenBuffer, so the cell
+// operations are those of every host; on top of it this host fails, as a Windows console does,
+// when it is "not a console" (standard output a file or a pipe): every screen query and cell
+// operation then leaves records and cells as they were. Positions given as two numbers are
+// (row, column), as in the ScreenBuffer.
 
 #include <cstdint>
 #include <deque>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "output/console_host.h"
+#include "output/screen_buffer.h"
 
 // How a test sets the console up; every field has the value of a plain 80×25 console.
 struct MemoryConsoleSetup {
@@ -110,10 +112,7 @@ class MemoryConsoleHost : public ConsoleHost {
   };
   static constexpr int kPausesBeforeExhausted = 1000;
 
-  struct Cell {
-    char32_t character = U' ';
-    uint16_t attribute = 0;
-  };
+  using Cell = ::Cell;
   // One character written into a cell by writeCharacter, with the output code page it was read
   // in.
   struct CharacterWrite {
@@ -149,9 +148,9 @@ class MemoryConsoleHost : public ConsoleHost {
   // window to it, as on Windows.)
   void moveWindow(const CellRectangle& window) { window_ = window; }
   // Puts a cell's contents in place directly, in no code page.
-  void setCell(int column, int row, char32_t character, uint16_t attribute);
+  void setCell(int row, int column, char32_t character, uint16_t attribute);
   // Writes a UTF-8 text into a row from `column` on, directly, in the given attribute.
-  void setText(int column, int row, std::string_view utf8, uint16_t attribute);
+  void setText(int row, int column, std::string_view utf8, uint16_t attribute);
 
   // ---- The keyboard ----
   // Each character of a UTF-8 text as a press and a release, carrying its Windows-1251 byte,
@@ -190,8 +189,8 @@ class MemoryConsoleHost : public ConsoleHost {
   // The rows of the visible window, its columns only; windowLines drops trailing spaces.
   std::vector<std::string> windowRows() const;
   std::vector<std::string> windowLines() const;
-  const Cell& cellAt(int column, int row) const;
-  uint16_t attributeAt(int column, int row) const { return cellAt(column, row).attribute; }
+  const Cell& cellAt(int row, int column) const;
+  uint16_t attributeAt(int row, int column) const { return cellAt(row, column).attribute; }
   std::vector<uint16_t> rowAttributes(int row) const;
   CellPosition cursor() const { return cursor_; }
   CellRectangle window() const { return window_; }
@@ -213,18 +212,13 @@ class MemoryConsoleHost : public ConsoleHost {
     InputEvent event;
   };
 
-  bool inBuffer(int column, int row) const;
-  Cell& cell(int column, int row);
-  std::pair<size_t, size_t> runOf(CellPosition start, uint32_t length) const;
   void followCursor();
   void queueKey(bool keyDown, uint16_t virtualKey, uint16_t scanCode, uint8_t character,
                 uint32_t state);
   void pressWithModifiers(uint16_t virtualKey, uint16_t scanCode, uint8_t character,
                           uint32_t modifiers, uint32_t keyFlags);
 
-  int16_t columns_;
-  int16_t rows_;
-  std::vector<Cell> cells_;  // row by row
+  ScreenBuffer screen_;
   CellRectangle window_;
   CellPosition cursor_;
   uint16_t attributes_;

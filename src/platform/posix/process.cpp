@@ -13,10 +13,15 @@
 
 namespace {
 
+TerminalHost* terminalHost = nullptr;
+
 // Standard error without a buffer of its own: the stream above it already collects a line.
+// The terminal is shown what the program drew before anything else goes to it, so that the
+// failure report comes after the screen it follows.
 class StandardErrorHandle final : public TextSink {
  public:
   bool write(const char* bytes, int count) override {
+    if (terminalHost != nullptr) terminalHost->flush();
     while (count > 0) {
       const ssize_t written = ::write(STDERR_FILENO, bytes, static_cast<size_t>(count));
       if (written < 0 && errno == EINTR) continue;
@@ -27,8 +32,6 @@ class StandardErrorHandle final : public TextSink {
     return true;
   }
 };
-
-TerminalHost* terminalHost = nullptr;
 
 }  // namespace
 

@@ -9,8 +9,21 @@ namespace {
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
 
-std::string controlSequence(int n, char final) {
-  return "\x1b[" + (n == 1 ? std::string() : std::to_string(n)) + final;
+void appendNumber(std::string& out, int n) {
+  char digits[12];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (count > 0) out += digits[--count];
+}
+
+// CSI n final, n left out when 1.
+void appendControlSequence(std::string& out, int n, char final) {
+  out += "\x1b[";
+  if (n != 1) appendNumber(out, n);
+  out += final;
 }
 
 // The ANSI colour number of a Windows colour (blue 1, green 2, red 4 → red 1, green 2, blue 4).
@@ -20,20 +33,23 @@ int ansiColour(int windowsColour) {
 
 // SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
 // other is set from a reset, bright colours by the aixterm numbers.
-std::string selectGraphicRendition(uint16_t attribute) {
+void appendSelectGraphicRendition(std::string& out, uint16_t attribute) {
   const int foreground = attribute & 0x0F;
   const int background = (attribute >> 4) & 0x0F;
-  if (foreground == 7 && background == 0) return "\x1b[m";
-  std::string sequence = "\x1b[0";
+  if (foreground == 7 && background == 0) {
+    out += "\x1b[m";
+    return;
+  }
+  out += "\x1b[0";
   if (foreground != 7) {
-    const int base = (foreground & 8) ? 90 : 30;
-    sequence += ";" + std::to_string(base + ansiColour(foreground));
+    out += ';';
+    appendNumber(out, ((foreground & 8) ? 90 : 30) + ansiColour(foreground));
   }
   if (background != 0) {
-    const int base = (background & 8) ? 100 : 40;
-    sequence += ";" + std::to_string(base + ansiColour(background));
+    out += ';';
+    appendNumber(out, ((background & 8) ? 100 : 40) + ansiColour(background));
   }
-  return sequence + "m";
+  out += 'm';
 }
 
 }  // namespace
@@ -42,50 +58,90 @@ ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns
     : encoding_(encoding),
       rows_(rows),
       columns_(columns),
-      shown_(static_cast<size_t>(rows) * columns, Cell{}) {}
-
-void ScreenRenderer::scrolledUp(int rows) {
-  pendingScroll_ = std::min(pendingScroll_ + rows, rows_);
-}
+      shown_(rows, columns),
+      shownEnd_(static_cast<size_t>(rows), 0) {}
 
 void ScreenRenderer::invalidate() {
   screenKnown_ = false;
 }
 
-std::string ScreenRenderer::frame(const CellGrid& grid, CellPosition cursor, TerminalSize size) {
+void ScreenRenderer::frameLost() {
+  screenKnown_ = false;
+  cursorKnown_ = false;
+  attribute_ = -1;
+  modesKnown_ = false;
+}
+
+const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPosition cursor,
+                                         TerminalSize size) {
   out_.clear();
   if (size.rows <= 0 || size.columns <= 0) return out_;
-  // Only rows the grid changed can differ from what the terminal shows, unless the terminal
-  // starts afresh or has scrolled.
-  const bool everyRow = !screenKnown_ || pendingScroll_ > 0;  // every cell, in fact
+  const View view = viewFor(cursor, size);
+  if (!view.samePart(view_)) screenKnown_ = false;
+  view_ = view;
+  // Only the buffer's changes can differ from what the terminal shows, unless the terminal
+  // starts afresh after having shown something, or has rows the buffer moved.
+  bool everyCell = false;
   if (!screenKnown_) {
+    everyCell = !firstFrame_;
     startScreen();
-  } else if (pendingScroll_ > 0) {
-    applyScroll(grid, size);
+  } else if (buffer.rowsMovedUp() > 0) {
+    everyCell = !applyScroll(buffer.rowsMovedUp());
   }
-  pendingScroll_ = 0;
+  firstFrame_ = false;
 
-  const int rows = std::min(rows_, size.rows);
-  const int columns = std::min(columns_, size.columns);
-  const int top = everyRow ? 0 : std::max(grid.firstChangedRow(), 0);
-  const int bottom = everyRow ? rows - 1 : std::min(grid.lastChangedRow(), rows - 1);
-  const int left = everyRow ? 0 : std::max(grid.firstChangedColumn(), 0);
-  const int right = everyRow ? columns - 1 : std::min(grid.lastChangedColumn(), columns - 1);
-  for (int row = top; row <= bottom; ++row) drawRow(grid, row, left, right + 1, size);
-  moveCursor(std::clamp<int>(cursor.row, 0, size.rows - 1),
-             std::clamp<int>(cursor.column, 0, size.columns - 1));
+  const int top = view_.top;
+  const int bottom = view_.top + view_.rows - 1;
+  const int left = view_.left;
+  const int right = view_.left + view_.columns - 1;
+  if (everyCell) {
+    for (int row = top; row <= bottom; ++row) drawRow(buffer, row, left, right + 1);
+  } else {
+    const int last = std::min(buffer.lastChangedRow(), bottom);
+    for (int row = std::max(buffer.firstChangedRow(), top); row <= last; ++row) {
+      const ScreenBuffer::ColumnSpan changed = buffer.changedColumns(row);
+      const int first = std::max(changed.first, left);
+      const int end = std::min(changed.last, right) + 1;
+      if (first < end) drawRow(buffer, row, first, end);
+    }
+  }
+  moveCursor(std::clamp<int>(cursor.row - top, 0, view_.rows - 1),
+             std::clamp<int>(cursor.column - left, 0, view_.columns - 1));
   return out_;
 }
 
-std::string ScreenRenderer::restoreColours() {
+// Automatic wrapping is put back too if a lost frame may have left it off.
+const std::string& ScreenRenderer::restoreColours() {
   out_.clear();
+  if (!modesKnown_) out_ += "\x1b[?7h";
   if (attribute_ != kDefaultAttribute && attribute_ != -1) useAttribute(kDefaultAttribute);
   return out_;
+}
+
+// The part that holds the cursor: the last one if the cursor is still in it, otherwise moved
+// no further than the cursor needs.
+ScreenRenderer::View ScreenRenderer::viewFor(CellPosition cursor, TerminalSize size) const {
+  View view;
+  view.terminal = size;
+  view.rows = std::min(rows_, size.rows);
+  view.columns = std::min(columns_, size.columns);
+  auto follow = [](int start, int length, int cursorAt, int total) {
+    if (cursorAt < start) start = cursorAt;
+    if (cursorAt >= start + length) start = cursorAt - length + 1;
+    return std::clamp(start, 0, total - length);
+  };
+  view.top = follow(view_.top, view.rows, cursor.row, rows_);
+  view.left = follow(view_.left, view.columns, cursor.column, columns_);
+  return view;
 }
 
 // The first frame (and the first after a resize) erases the screen in the default colours:
 // cheaper than sending blanks, and nothing of the old screen can show through.
 void ScreenRenderer::startScreen() {
+  if (!modesKnown_) {
+    out_ += "\x1b[?7h";
+    modesKnown_ = true;
+  }
   if (attribute_ != kDefaultAttribute) {
     out_ += "\x1b[m";
     attribute_ = kDefaultAttribute;
@@ -94,82 +150,112 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  if (!shownBlank_) std::fill(shown_.begin(), shown_.end(), Cell{});
-  shownBlank_ = true;
+  for (int row = 0; row < rows_; ++row) {
+    for (int column = 0; column < shownEnd_[row]; ++column) shown_.set(row, column, Cell{});
+    shownEnd_[row] = 0;
+  }
   screenKnown_ = true;
 }
 
-// Deleting lines at the top moves the rows below up and brings blank rows in at the bottom;
-// unlike a line feed on the last row it puts nothing into the terminal's scroll-back. It moves
-// whole terminal rows, so it is right only while the terminal is as large as the grid;
-// otherwise the frame repaints the moved rows cell by cell.
-void ScreenRenderer::applyScroll(const CellGrid& grid, TerminalSize size) {
-  if (size.rows != grid.rows() || size.columns != grid.columns()) return;
+// The buffer moved its rows up by `rows`; the terminal's rows are moved the same way, so that
+// the rows the buffer moved need not be sent again. Deleting lines at the top moves the rows
+// below up and brings blank rows in at the bottom; unlike a line feed on the last row it puts
+// nothing into the terminal's scroll-back. It moves whole terminal rows, so it is right only
+// while the terminal is as large as the buffer; otherwise (false) the frame repaints what it
+// shows cell by cell. Nothing is sent while the terminal shows only blanks, which move into
+// blanks, or when every row was filled anew (the buffer reports them all changed).
+bool ScreenRenderer::applyScroll(int rows) {
+  if (rows >= rows_) return true;
+  if (view_.terminal.rows != rows_ || view_.terminal.columns != columns_) return false;
+  if (std::all_of(shownEnd_.begin(), shownEnd_.end(), [](int end) { return end == 0; })) {
+    return true;
+  }
   useAttribute(kDefaultAttribute);
   moveCursor(0, 0);
-  out_ += controlSequence(pendingScroll_, 'M');
-  const auto lost = static_cast<std::ptrdiff_t>(pendingScroll_) * columns_;
-  std::move(shown_.begin() + lost, shown_.end(), shown_.begin());
-  std::fill(shown_.end() - lost, shown_.end(), Cell{});
+  appendControlSequence(out_, rows, 'M');
+  const auto bottom = static_cast<int16_t>(rows_ - 1);
+  const auto right = static_cast<int16_t>(columns_ - 1);
+  // Every row moves, the top ones off the screen; the bottom ones are left blank.
+  shown_.scroll({0, 0, right, bottom}, {0, 0, right, bottom}, {0, static_cast<int16_t>(-rows)},
+                Cell{});
+  std::rotate(shownEnd_.begin(), shownEnd_.begin() + rows, shownEnd_.end());
+  std::fill(shownEnd_.end() - rows, shownEnd_.end(), 0);
+  return true;
 }
 
-// Draws the changed cells of a row from `first` up to `end`. The erase to the end of the row
-// looks further, to the terminal's right edge (`size.columns` at most the grid's).
-void ScreenRenderer::drawRow(const CellGrid& grid, int row, int first, int end, TerminalSize size) {
-  const int columns = std::min(columns_, size.columns);
-  const Cell* const wantedRow = &grid.at(row, 0);
-  const Cell* const shownRow = &shown(row, 0);
+// Draws the changed cells of a row from `first` up to `end` (buffer columns). Beyond `end`
+// the terminal shows what the buffer holds, so an erase to the end of the row is weighed from
+// what is shown there.
+void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
+  const Cell* const wanted = buffer.row(row);
+  const Cell* const shownRow = shown_.row(row);
+  int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
+  while (lastNonBlank >= first && wanted[lastNonBlank] == Cell{}) --lastNonBlank;
+  const int tailEnd = std::min(shownEnd_[row], view_.left + view_.columns);
+  bool blankBeyond = true;  // the shown cells from `end` to the right edge are blank
+  for (int column = end; column < tailEnd && blankBeyond; ++column) {
+    blankBeyond = shownRow[column] == Cell{};
+  }
   for (int column = first; column < end; ++column) {
-    const Cell& wanted = wantedRow[column];
-    if (wanted == shownRow[column]) continue;
-    if (blanksToErase(grid, row, column, columns) >= kMinimumErase) {
-      eraseRest(row, column, columns);
+    const Cell& cell = wanted[column];
+    if (cell == shownRow[column]) continue;
+    if (column > lastNonBlank && blankBeyond && shownBlanksToErase(row, column) >= kMinimumErase) {
+      eraseRest(row, column);
       return;
     }
-    drawCell(wanted, row, column, size);
+    drawCell(cell, row, column);
   }
 }
 
-// How many shown cells an erase from `column` to the terminal's right edge would blank, if
-// the grid's row is blank there (0 if not). Beyond the grid the terminal is blank already.
-int ScreenRenderer::blanksToErase(const CellGrid& grid, int row, int column, int columns) const {
+// How many shown cells an erase from `column` to the terminal's right edge would blank, counted
+// up to the few that make it worth it.
+int ScreenRenderer::shownBlanksToErase(int row, int column) const {
+  const Cell* const shownRow = shown_.row(row);
+  const int end = std::min(shownEnd_[row], view_.left + view_.columns);
   int changed = 0;
-  for (int c = column; c < columns; ++c) {
-    if (grid.at(row, c) != Cell{}) return 0;
-    if (shown(row, c) != Cell{}) ++changed;
+  for (int c = column; c < end && changed < kMinimumErase; ++c) {
+    if (shownRow[c] != Cell{}) ++changed;
   }
   return changed;
 }
 
-void ScreenRenderer::eraseRest(int row, int column, int columns) {
-  moveCursor(row, column);
+void ScreenRenderer::eraseRest(int row, int column) {
+  moveCursor(row - view_.top, column - view_.left);
   useAttribute(kDefaultAttribute);
   out_ += "\x1b[K";
-  for (int c = column; c < columns; ++c) shown(row, c) = Cell{};
+  for (int c = column; c < shownEnd_[row]; ++c) shown_.set(row, c, Cell{});
+  shownEnd_[row] = std::min(shownEnd_[row], column);
 }
 
 // After a character in the last column the terminal waits to wrap (or, on some, has wrapped):
 // its cursor is not to be trusted until it is placed again. The bottom right cell is written
 // with automatic wrapping off, so no terminal scrolls on it.
-void ScreenRenderer::drawCell(const Cell& cell, int row, int column, TerminalSize size) {
-  moveCursor(row, column);
+void ScreenRenderer::drawCell(const Cell& cell, int row, int column) {
+  const int terminalRow = row - view_.top;
+  const int terminalColumn = column - view_.left;
+  moveCursor(terminalRow, terminalColumn);
   useAttribute(cell.attribute);
-  const bool bottomRight = row == size.rows - 1 && column == size.columns - 1;
+  const bool bottomRight =
+      terminalRow == view_.terminal.rows - 1 && terminalColumn == view_.terminal.columns - 1;
   if (bottomRight) out_ += "\x1b[?7l";
-  encoding_.appendEncoded(cell.glyph, out_);
+  encoding_.appendEncoded(cell.character, out_);
   if (bottomRight) out_ += "\x1b[?7h";
-  shown(row, column) = cell;
-  shownBlank_ = false;
-  if (column == size.columns - 1) {
+  show(row, column, cell);
+  if (terminalColumn == view_.terminal.columns - 1) {
     cursorKnown_ = false;
   } else {
-    cursorColumn_ = column + 1;
+    cursorColumn_ = terminalColumn + 1;
   }
+}
+
+void ScreenRenderer::show(int row, int column, const Cell& cell) {
+  shown_.set(row, column, cell);
+  if (cell != Cell{}) shownEnd_[row] = std::max(shownEnd_[row], column + 1);
 }
 
 void ScreenRenderer::useAttribute(uint16_t attribute) {
   if (attribute_ == attribute) return;
-  out_ += selectGraphicRendition(attribute);
+  appendSelectGraphicRendition(out_, attribute);
   attribute_ = attribute;
 }
 
@@ -247,9 +333,9 @@ void ScreenRenderer::moveCursor(int row, int column) {
   cursorKnown_ = true;
 }
 
-// Along the row: a carriage return to the left column, backspaces or CUB to the left, and to
-// the right CUF or the cells in between sent again, whichever is shorter (they are on screen
-// already, so sending them changes nothing).
+// Along the row (terminal columns): a carriage return to the left column, backspaces or CUB to the
+// left, and to the right CUF or the cells in between sent again, whichever is shorter (they are on
+// screen already, so sending them changes nothing).
 ScreenRenderer::Move ScreenRenderer::horizontalMove(int row, int from, int to) const {
   Move move;
   if (from == to) return move;
@@ -269,9 +355,9 @@ ScreenRenderer::Move ScreenRenderer::horizontalMove(int row, int from, int to) c
   move.addSequence(to - from, 'C');
   resent_.clear();
   for (int column = from; column < to && resent_.size() < move.size(); ++column) {
-    const Cell& cell = shown(row, column);
+    const Cell& cell = shown_.at(row + view_.top, column + view_.left);
     if (cell.attribute != attribute_) return move;
-    encoding_.appendEncoded(cell.glyph, resent_);
+    encoding_.appendEncoded(cell.character, resent_);
   }
   if (resent_.size() < move.size()) {
     Move again;

@@ -1,16 +1,20 @@
 #pragma once
 
-// Makes the terminal show the host's cell grid. The renderer remembers what the terminal shows
-// (its cells, its cursor, its current colours) and sends only the difference: changed cells in
-// runs, unchanged cells skipped, the cheapest cursor move between runs, an erase to the end of
-// the row instead of trailing blanks. A frame is one string, sent with one write.
+// Makes the terminal show the host's screen buffer. The renderer remembers what the terminal
+// shows (its cells, its cursor, its current colours) and sends only the difference: changed
+// cells in runs, unchanged cells skipped, the cheapest cursor move between runs, an erase to the
+// end of the row instead of trailing blanks. A frame is one string, sent with one write.
+//
+// A terminal smaller than the buffer shows the part of it that holds the cursor, as a console
+// window shows part of a larger screen buffer: the part stays where it is while the cursor is
+// in it, and moves just far enough to bring the cursor back in when it is not.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/terminal/cell_grid.h"
+#include "output/screen_buffer.h"
 #include "platform/posix/terminal/terminal_encoding.h"
 
 struct TerminalSize {
@@ -24,27 +28,47 @@ class ScreenRenderer {
  public:
   ScreenRenderer(TerminalEncoding& encoding, int rows, int columns);
 
-  // The whole grid has moved up by `rows`: the next frame moves the terminal's rows the same
-  // way (deleting lines at the top, which keeps them out of any scroll-back) if it can.
-  void scrolledUp(int rows);
   // What the terminal shows is no longer known (it was resized, or another program drew on
   // it): the next frame erases the screen and draws every cell.
   void invalidate();
+  // The last frame did not reach the terminal whole (it stopped taking bytes): what it shows,
+  // its cursor, its colours and its modes are unknown, and the next frame starts afresh.
+  void frameLost();
 
-  // The bytes that make a terminal of `size` show `grid` with the cursor on `cursor`. Whatever
-  // lies outside the terminal is left out; the cursor is kept inside it. Only the cells the grid
-  // reports as changed are compared; the caller marks the grid shown once the frame is sent.
-  std::string frame(const CellGrid& grid, CellPosition cursor, TerminalSize size);
+  // The bytes that make a terminal of `size` show `buffer` with the cursor on `cursor`. Only
+  // the cells the buffer reports as changed are compared (and whole-buffer scrolls are made
+  // on the terminal by deleting rows); the caller marks the buffer shown once the frame is
+  // sent. The bytes stay valid until the next frame or restoreColours().
+  const std::string& frame(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size);
   // The bytes that give the terminal its default colours back, if the frames changed them.
-  std::string restoreColours();
+  const std::string& restoreColours();
+
+  // The part of the buffer the terminal shows: rows top to top + rows - 1, columns left to
+  // left + columns - 1, on a terminal of `terminal` (which may be larger), in the top left.
+  struct View {
+    int top = 0;
+    int left = 0;
+    int rows = 0;
+    int columns = 0;
+    TerminalSize terminal;
+
+    bool samePart(const View& other) const {
+      return top == other.top && left == other.left && rows == other.rows &&
+             columns == other.columns;
+    }
+  };
+  // The part the last frame showed.
+  const View& shownPart() const { return view_; }
 
  private:
+  View viewFor(CellPosition cursor, TerminalSize size) const;
   void startScreen();
-  void applyScroll(const CellGrid& grid, TerminalSize size);
-  void drawRow(const CellGrid& grid, int row, int first, int columns, TerminalSize size);
-  int blanksToErase(const CellGrid& grid, int row, int column, int columns) const;
-  void eraseRest(int row, int column, int columns);
-  void drawCell(const Cell& cell, int row, int column, TerminalSize size);
+  bool applyScroll(int rows);
+  void drawRow(const ScreenBuffer& buffer, int row, int first, int end);
+  bool blankTailFrom(const ScreenBuffer& buffer, int row, int column, int end) const;
+  int shownBlanksToErase(int row, int column) const;
+  void eraseRest(int row, int column);
+  void drawCell(const Cell& cell, int row, int column);
   void moveCursor(int row, int column);
   // A cursor move being weighed: a few bytes, built without the heap. A move that would not fit
   // is never the shortest, so it is marked too long instead.
@@ -63,19 +87,18 @@ class ScreenRenderer {
   };
   Move horizontalMove(int row, int from, int to) const;
   void useAttribute(uint16_t attribute);
-  Cell& shown(int row, int column) { return shown_[static_cast<size_t>(row) * columns_ + column]; }
-  const Cell& shown(int row, int column) const {
-    return shown_[static_cast<size_t>(row) * columns_ + column];
-  }
+  void show(int row, int column, const Cell& cell);
 
   TerminalEncoding& encoding_;
-  const int rows_;  // the grid's size
+  const int rows_;  // the buffer's size
   const int columns_;
-  std::vector<Cell> shown_;   // what the terminal shows in the grid's cells
-  bool screenKnown_ = false;  // false: the terminal's contents are unknown
-  bool shownBlank_ = true;    // shown_ holds nothing but blanks
-  int pendingScroll_ = 0;     // rows the grid moved up since the last frame
-  int cursorRow_ = 0;         // the terminal's cursor, when cursorKnown_
+  ScreenBuffer shown_;         // what the terminal shows, in the buffer's cells
+  std::vector<int> shownEnd_;  // by row: the shown cells from here to the right are blank
+  bool screenKnown_ = false;   // false: the terminal's contents are unknown
+  bool firstFrame_ = true;     // nothing sent yet: the buffer's changes are all since blank
+  bool modesKnown_ = true;     // false: automatic wrapping may have been left off
+  View view_;                  // the part of the buffer shown, at the last frame
+  int cursorRow_ = 0;          // the terminal's cursor, when cursorKnown_
   int cursorColumn_ = 0;
   bool cursorKnown_ = false;    // false after the last column (pending wrap) or at the start
   int attribute_ = -1;          // the terminal's current colours; -1 unknown

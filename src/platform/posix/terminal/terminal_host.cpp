@@ -1,15 +1,15 @@
 // The console host over a POSIX terminal. The host keeps the console's screen buffer itself
 // (a grid of cells the size of the terminal at open), reads key presses out of the terminal's
 // input, and shows the grid by sending the terminal the difference between what it shows and
-// what the grid holds, once per update, in one write().
+// what the grid holds, once each time the program waits for a key, in one write().
 //
 // The console it makes: the window is the terminal's size at open and stays so when the terminal
-// is resized (frames are then clipped to the terminal); every cell reads attribute 0x07, drawn
-// in the terminal's default colours. The output code page starts at 866, as on a Russian
-// console, the ANSI code page is 1251; each byte becomes its character by the output code page
-// in force when it is written, and is shown in the locale's encoding. Raw mode begins when the
-// host is made (in the foreground; see job control below); the input mode (0x7 at the start)
-// only decides whether Ctrl+C interrupts.
+// is resized (a smaller terminal shows the part of the window that holds the cursor); every cell
+// reads attribute 0x07, drawn in the terminal's default colours. The output code page starts at
+// 866, as on a Russian console, the ANSI code page is 1251; each byte becomes its character by the
+// output code page in force when it is written, and is shown in the locale's encoding. Raw mode
+// begins when the host is made (in the foreground; see job control below); the input mode (0x7
+// at the start) only decides whether Ctrl+C interrupts.
 //
 // Escape sequences sent to the terminal, and why. The fewer kinds, the more terminals follow;
 // these are all VT100/VT220 and ECMA-48, understood by every terminal (and tmux, screen, the
@@ -17,7 +17,8 @@
 //
 //   ESC [ H, ESC [ J     CUP to the top left, then ED: erase the screen. Sent by the first frame
 //                        (the program's first act is to clear the window) and after the terminal
-//                        was resized or another program drew on it while we were stopped.
+//                        was resized, another program drew on it while we were stopped, the part
+//                        of the window it shows moved, or a frame did not reach it whole.
 //   ESC [ r ; c H        CUP: put the cursor on row r, column c (ESC [ r H for the left column).
 //   ESC [ n A, B, C, D   CUU, CUD, CUF, CUB: move the cursor n rows or columns, when shorter than
 //                        CUP. CR, LF (only in the left column, where it means the same with or
@@ -29,7 +30,8 @@
 //   ESC [ ? 7 l, ESC [ ? 7 h
 //                        DECAWM off and on again, around the one character written into the
 //                        bottom right cell, so that no terminal scrolls on it. Both go in the
-//                        same write, so the terminal is never left without automatic wrapping.
+//                        same write; should a write stop between them, the next frame begins
+//                        with ESC [ ? 7 h, so the terminal is not left without automatic wrapping.
 //   ESC [ m              SGR 0: the terminal's default colours, which show the attribute 0x07.
 //                        Sent once before the first erase. Other attributes would be drawn with
 //                        ESC [ 0 ; 3x/9x ; 4x/10x m; the program never uses them.
@@ -126,7 +128,9 @@ TerminalHost::~TerminalHost() {
 void TerminalHost::close() {
   if (closed_) return;
   if (showing_ && drawn_ && TerminalSession::isForeground(outputFd_)) {
-    writeToTerminal(nextFrame() + renderer_.restoreColours());
+    std::string bytes = nextFrame();
+    bytes += renderer_.restoreColours();
+    writeToTerminal(bytes);
   }
   awaitKeyReleases();
   if (keysRaw_ || showing_) TerminalSession::leave();
@@ -151,13 +155,13 @@ void TerminalHost::fillAttribute(uint16_t attribute, uint32_t length, CellPositi
 
 void TerminalHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
   if (!showing_) return;
-  grid_.fillGlyph(CodePage::cellGlyph(outputCodePage_, character), length, start);
+  grid_.fillCharacter(CodePage::cellGlyph(outputCodePage_, character), length, start);
   drawn_ = true;
 }
 
 void TerminalHost::writeCharacter(uint8_t character, CellPosition cell) {
   if (!showing_) return;
-  grid_.setGlyph(cell, CodePage::cellGlyph(outputCodePage_, character));
+  grid_.setCharacter(cell, CodePage::cellGlyph(outputCodePage_, character));
   drawn_ = true;
 }
 
@@ -172,18 +176,15 @@ void TerminalHost::scrollRectangle(const CellRectangle& scroll, const CellRectan
                                    uint16_t fillAttribute) {
   if (!showing_) return;
   const Cell fill{CodePage::cellGlyph(outputCodePage_, fillCharacter), fillAttribute};
-  const int rowsUp = grid_.wholeScrollUpRows(scroll, clip, destination, fill);
   grid_.scroll(scroll, clip, destination, fill);
-  if (rowsUp > 0) renderer_.scrolledUp(rowsUp);
   drawn_ = true;
 }
 
-// The device sets the cursor at the end of every write and every step of its line editor:
-// that is when what it changed is shown.
+// What the device changed is shown when it waits for a key (pause), not at every cursor move:
+// one frame, one write, for all it did since the last wait.
 void TerminalHost::setCursorPosition(CellPosition cell) {
   if (!showing_) return;
-  if (grid_.contains(cell)) cursor_ = cell;
-  show();
+  if (grid_.contains(cell.row, cell.column)) cursor_ = cell;
 }
 
 // ---- Showing ----
@@ -191,6 +192,10 @@ void TerminalHost::setCursorPosition(CellPosition cell) {
 TerminalSize TerminalHost::currentSize() const {
   const TerminalSize size = sizeOf(outputFd_);
   return size.rows > 0 ? size : shownSize_;
+}
+
+void TerminalHost::flush() {
+  if (showing_) show();
 }
 
 // Until the program has drawn something the terminal is left as it is; in the background it
@@ -215,8 +220,13 @@ std::string TerminalHost::nextFrame() {
 }
 
 // All of a frame in one write where the terminal takes it; a terminal that cannot take more
-// for a second, or has gone, loses the rest.
+// for a second, or has gone, loses the rest, and the renderer is told that what it shows is
+// not known any more.
 void TerminalHost::writeToTerminal(const std::string& bytes) {
+  if (!sendToTerminal(bytes)) renderer_.frameLost();
+}
+
+bool TerminalHost::sendToTerminal(const std::string& bytes) {
   const char* next = bytes.data();
   size_t left = bytes.size();
   while (left > 0) {
@@ -228,11 +238,12 @@ void TerminalHost::writeToTerminal(const std::string& bytes) {
       continue;
     } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       pollfd ready{outputFd_, POLLOUT, 0};
-      if (poll(&ready, 1, 1000) <= 0) return;
+      if (poll(&ready, 1, kStalledWriteMilliseconds) <= 0) return false;
     } else {
-      return;
+      return false;
     }
   }
+  return true;
 }
 
 // ---- Input mode and control handler ----
@@ -271,7 +282,7 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
 void TerminalHost::pause() {
   const TerminalSession::ScreenSignalsHeld held;
   const bool foreground = !keysRaw_ || TerminalSession::inForeground();
-  if (showing_ && TerminalSession::screenChangePending()) show();
+  if (showing_) show();
   if (!keys_.empty()) return;
   if (keys_.ended()) {
     keys_.finish();

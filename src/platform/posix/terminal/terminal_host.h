@@ -30,7 +30,7 @@
 
 #include "output/console_host.h"
 #include "output/key_event_queue.h"
-#include "platform/posix/terminal/cell_grid.h"
+#include "output/screen_buffer.h"
 #include "platform/posix/terminal/key_decoder.h"
 #include "platform/posix/terminal/screen_renderer.h"
 #include "platform/posix/terminal/terminal_encoding.h"
@@ -46,6 +46,8 @@ class TerminalHost final : public ConsoleHost {
   static constexpr std::chrono::milliseconds kEscapeWait{50};
   // How long close() waits for the releases of keys still held, where the terminal reports them.
   static constexpr std::chrono::milliseconds kReleaseWait{500};
+  // How long a frame waits for a terminal that takes no more bytes before it is given up.
+  static constexpr int kStalledWriteMilliseconds = 1000;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -58,6 +60,9 @@ class TerminalHost final : public ConsoleHost {
   // Shows what is pending and puts back the terminal settings the host changed. Safe to call
   // more than once; afterwards the host shows and reads nothing.
   void close();
+  // Sends the terminal what it does not show yet (before others write to it: the failure
+  // report). Frames otherwise go out when the program waits for a key.
+  void flush();
 
   // ---- ConsoleHost ----
   void getScreenBufferInfo(ScreenBufferInfo& info) override;
@@ -86,6 +91,7 @@ class TerminalHost final : public ConsoleHost {
   void show();
   std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
+  bool sendToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
   void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
@@ -104,7 +110,7 @@ class TerminalHost final : public ConsoleHost {
   bool drawn_ = false;           // a cell was changed since open: the terminal shows the grid
   TerminalEncoding encoding_;    // the terminal's encoding, for showing and for typed keys
   const TerminalSize openSize_;  // the window captured at open; it never changes
-  CellGrid grid_;                // the cells of the window
+  ScreenBuffer grid_;            // the cells of the window
   CellPosition cursor_;          // the console's cursor
   ScreenRenderer renderer_;      // what the terminal shows, and how to change it
   TerminalSize shownSize_;       // the terminal's size at the last frame
