@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -26,8 +27,11 @@ constexpr uint32_t kKnownModifiers =
     ControlKey::kShift | ControlKey::kLeftCtrl | ControlKey::kLeftAlt | ControlKey::kEnhancedKey;
 constexpr uint8_t kEscape = 0x1B;
 
-void require(bool condition) {
-  if (!condition) std::abort();
+// A broken promise ends the run; the line says which one.
+void require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "%s:%d: check failed\n", file, line);
+  std::abort();
 }
 
 // Opening a converter costs more than decoding a whole input, so each encoding is opened once.

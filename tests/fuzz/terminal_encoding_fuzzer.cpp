@@ -20,6 +20,7 @@
 // The first input byte picks the encoding; the rest are the bytes and the characters.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 #include <memory>
@@ -69,8 +70,11 @@ bool fullyChecked(const Codeset& codeset) {
 
 using Status = TerminalEncoding::Decoded::Status;
 
-void require(bool condition) {
-  if (!condition) std::abort();
+// A broken promise ends the run; the line says which one.
+void require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "%s:%d: check failed\n", file, line);
+  std::abort();
 }
 
 // Opening the converters costs more than a whole input, so each encoding is opened once, once
