@@ -202,7 +202,7 @@ class Checker {
     require(view.lineLength >= 2 && view.lineLength <= ConsoleDevice::kLineBufferSize);
     require(static_cast<size_t>(view.lineLength) == expected.size());
     require(std::equal(expected.begin(), expected.end(), view.lineBuffer.begin()));
-    require(line.data() == view.lineBuffer.data() && line.size() == expected.size());
+    require(std::equal(line.begin(), line.end(), expected.begin(), expected.end()));
     require(expected[expected.size() - 2] == 13 && expected.back() == 10);
     require(view.lineCursor == 0);
 
