@@ -1,17 +1,23 @@
 // The key decoder against arbitrary input. Besides the sanitizers' checks, every input must
 // hold to what the decoder promises:
-// - a read split anywhere gives the same keys as the whole read (sequences survive splits);
+// - a read split anywhere gives the same keys as the whole read (sequences survive splits),
+//   whether the pieces are single bytes, a few bytes or long runs;
 // - no more keys than bytes, and no modifier flags but Shift, Ctrl, Alt, the lock keys' and
 //   enhanced;
 // - after a time-out nothing waits any more;
 // - the Esc byte never comes out as a typed character (only as the Esc key, or Ctrl+[ as a
-//   console gives it).
+//   console gives it);
+// - without an Esc byte nothing can swallow a printable ASCII byte: each one comes out as a key
+//   with that character, in order, whatever broken characters stand between them.
 //
 // The first input byte picks the terminal's encoding and the line ends, the second seeds the
 // split points; the rest are the bytes from the terminal.
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "platform/posix/terminal/key_decoder.h"
@@ -22,9 +28,21 @@ constexpr const char* kCodesets[] = {"UTF-8", "KOI8-R", "ANSI_X3.4-1968", "CP866
 constexpr uint32_t kKnownModifiers =
     ControlKey::kShift | ControlKey::kLeftCtrl | ControlKey::kRightCtrl | ControlKey::kLeftAlt |
     ControlKey::kRightAlt | ControlKey::kNumLock | ControlKey::kCapsLock | ControlKey::kEnhancedKey;
+constexpr uint8_t kEscape = 0x1B;
 
-void require(bool condition) {
-  if (!condition) std::abort();
+// A broken promise ends the run; the line says which one.
+void require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {
+  if (condition) return;
+  std::fprintf(stderr, "%s:%d: check failed\n", file, line);
+  std::abort();
+}
+
+// Opening a converter costs more than decoding a whole input, so each encoding is opened once.
+// The decoder's finish() drops any partly read character, so no input leaves state behind.
+TerminalEncoding& encodingFor(size_t index) {
+  static std::unique_ptr<TerminalEncoding> encodings[std::size(kCodesets)];
+  if (!encodings[index]) encodings[index] = std::make_unique<TerminalEncoding>(kCodesets[index]);
+  return *encodings[index];
 }
 
 // A small linear congruential generator: the same split points for the same input.
@@ -34,30 +52,54 @@ struct Splitter {
     state = state * 1103515245u + 12345u;
     return (state >> 16) % bound;
   }
+  // Mostly short pieces, as a terminal's reads deliver them, now and then a long run.
+  size_t pieceLength(size_t left) {
+    if (next(4) == 0) return 1 + next(static_cast<uint32_t>(left));
+    return std::min<size_t>(left, 1 + next(8));
+  }
 };
+
+bool isPrintableAscii(uint8_t byte) {
+  return byte >= 0x20 && byte < 0x7F;
+}
 
 void checkKeys(const std::vector<KeyPress>& keys, size_t byteCount) {
   require(keys.size() <= byteCount);
   for (const KeyPress& key : keys) {
     require((key.modifiers & ~kKnownModifiers) == 0);
-    require(key.character != 27 || key.virtualKey == VirtualKey::kEscape ||
+    require(key.character != kEscape || key.virtualKey == VirtualKey::kEscape ||
             (key.virtualKey == 0xDB && (key.modifiers & ControlKey::kLeftCtrl) != 0));
   }
+}
+
+// Every encoding is a superset of ASCII, and only an Esc starts a sequence that takes ASCII
+// bytes into it; a broken multibyte character gives its ASCII byte back to be read afresh.
+void checkAsciiKept(const uint8_t* bytes, size_t count, const std::vector<KeyPress>& keys) {
+  if (std::find(bytes, bytes + count, kEscape) != bytes + count) return;
+  std::vector<uint8_t> sent;
+  for (size_t i = 0; i < count; ++i) {
+    if (isPrintableAscii(bytes[i])) sent.push_back(bytes[i]);
+  }
+  std::vector<uint8_t> typed;
+  for (const KeyPress& key : keys) {
+    if (isPrintableAscii(key.character)) typed.push_back(key.character);
+  }
+  require(typed == sent);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
-  const char* codeset = kCodesets[data[0] % std::size(kCodesets)];
+  TerminalEncoding& encoding = encodingFor(data[0] % std::size(kCodesets));
   const auto lineEnds =
       (data[0] & 0x80) != 0 ? KeyDecoder::LineEnds::Stream : KeyDecoder::LineEnds::Terminal;
   Splitter splitter{data[1]};
   const uint8_t* bytes = data + 2;
   const size_t count = size - 2;
 
-  TerminalEncoding encoding(codeset);
   std::vector<KeyPress> whole;
+  whole.reserve(count);
   {
     KeyDecoder decoder(encoding, lineEnds);
     decoder.feed(bytes, count, whole);
@@ -65,12 +107,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!decoder.awaitsSequence());
   }
   checkKeys(whole, count);
+  checkAsciiKept(bytes, count, whole);
 
   std::vector<KeyPress> split;
+  split.reserve(count);
   {
     KeyDecoder decoder(encoding, lineEnds);
     for (size_t at = 0; at < count;) {
-      const size_t length = std::min<size_t>(count - at, 1 + splitter.next(8));
+      const size_t length = splitter.pieceLength(count - at);
       decoder.feed(bytes + at, length, split);
       at += length;
     }
@@ -79,10 +123,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   require(split == whole);
 
   std::vector<KeyPress> timed;
+  timed.reserve(count);
   {
     KeyDecoder decoder(encoding, lineEnds);
     for (size_t at = 0; at < count;) {
-      const size_t length = std::min<size_t>(count - at, 1 + splitter.next(8));
+      const size_t length = splitter.pieceLength(count - at);
       decoder.feed(bytes + at, length, timed);
       at += length;
       if (splitter.next(3) == 0) {
