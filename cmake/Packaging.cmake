@@ -23,7 +23,8 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # The package's dependencies are those of the program as linked (the C library).
+  # The package's dependencies are those of the program as linked: none for the statically
+  # linked program, the C library for a build that loads it.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)

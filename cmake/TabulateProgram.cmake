@@ -20,4 +20,11 @@ function(tabulate_add_program name)
   # A statically linked C++ runtime: no loader work for libstdc++ at start-up, and on Windows an
   # .exe that needs no DLL of the compiler beside it.
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  # On Unix the C library is linked in too: the dynamic loader's work (mapping the C library,
+  # relocating it and binding its symbols) was half of the whole run's instructions. Position
+  # dependent, since a static PIE relocates itself at start-up (a tenth of the run again). The
+  # sanitizers' runtimes cannot be linked statically: their builds keep the shared C library.
+  if(NOT WIN32 AND NOT TABULATE_SANITIZE AND NOT TABULATE_FUZZ)
+    target_link_options(${name} PRIVATE -static -no-pie)
+  endif()
 endfunction()
