@@ -123,10 +123,10 @@ void TerminalEncoding::dropConverters() {
 
 // Printable ASCII first: it is most of what is shown, and the same byte in every encoding here.
 void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
-  if (character >= 0x20 && character < 0x7F) {
-    out += static_cast<char>(character);
-  } else if (isControl(character) || !Utf8::isScalarValue(character)) {
+  if (isControl(character) || !Utf8::isScalarValue(character)) {
     out += '?';
+  } else if (character < 0x80) {
+    out += static_cast<char>(character);
   } else if (utf8_) {
     Utf8::append(out, character);
   } else if (singleByte_ != nullptr) {
