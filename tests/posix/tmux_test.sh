@@ -249,6 +249,8 @@ EOF
   local modules
   modules=$(dirname "$(find /usr/lib* -path '*/gconv/KOI8-R.so' -print -quit)")
   [ "$modules" != . ] || fail "no converter modules of the C library found"
+  unshare --map-root-user --mount true ||
+    fail "no mount namespace of our own (unshare --map-root-user --mount) to hide the modules in"
   mkdir -p "$work/no-modules"
   cat >"$work/hidden.sh" <<EOF
 mount --bind '$work/no-modules' '$modules' || exit 99
