@@ -23,15 +23,8 @@ else()
   set(CPACK_GENERATOR DEB)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-  # The program is linked statically, C library included, but that library loads its
-  # conversion modules (gconv, in Debian's libc6) at run time for a terminal in an encoding
-  # other than UTF-8, and they must be of the same release: the package depends on it.
-  execute_process(COMMAND getconf GNU_LIBC_VERSION OUTPUT_VARIABLE glibc
-                  OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-  if(glibc MATCHES "^glibc ([0-9]+)\\.([0-9]+)")
-    math(EXPR next_minor "${CMAKE_MATCH_2} + 1")
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS
-        "libc6 (>= ${CMAKE_MATCH_1}.${CMAKE_MATCH_2}), libc6 (<< ${CMAKE_MATCH_1}.${next_minor})")
-  endif()
+  # The package's dependencies are those of the program as linked: none for the statically
+  # linked program, the C library for a build that loads it.
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 include(CPack)

@@ -17,15 +17,14 @@ function(tabulate_add_program name)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "RUN" "")
   add_executable(${name} $<TARGET_OBJECTS:program_entry>)
   target_link_libraries(${name} PRIVATE ${arg_RUN} platform tabulation_frame)
-  # On Windows, a statically linked C++ runtime: an .exe that needs no DLL of the compiler beside
-  # it. On Unix the whole program is linked statically: the dynamic loader's work (binding the C
-  # library's symbols) was nearly half of a run's instructions. The C library still loads its
-  # conversion modules (gconv) at run time for a terminal in an encoding other than UTF-8 or
-  # ASCII; they must be those of the C library the program was linked with (see the README).
-  # The sanitizers' runtimes cannot be linked statically: their builds keep the C library shared.
-  if(WIN32 OR TABULATE_SANITIZE OR TABULATE_FUZZ)
-    target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
-  else()
-    target_link_options(${name} PRIVATE -static)
+  # A statically linked C++ runtime: no loader work for libstdc++ at start-up, and on Windows an
+  # .exe that needs no DLL of the compiler beside it.
+  target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
+  # On Unix the C library is linked in too: the dynamic loader's work (mapping the C library,
+  # relocating it and binding its symbols) was half of the whole run's instructions. Position
+  # dependent, since a static PIE relocates itself at start-up (a tenth of the run again). The
+  # sanitizers' runtimes cannot be linked statically: their builds keep the shared C library.
+  if(NOT WIN32 AND NOT TABULATE_SANITIZE AND NOT TABULATE_FUZZ)
+    target_link_options(${name} PRIVATE -static -no-pie)
   endif()
 endfunction()

@@ -25,6 +25,13 @@ listing=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tabulate ./usr/share/doc/tabulate/README.md; do
   grep -q " $file\$" <<<"$listing" || { echo "not in $deb: $file"; echo "$listing"; exit 1; }
 done
-# The dependencies were computed from the program as linked: the C library at least.
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no computed dependencies"; exit 1; }
+# The dependencies were computed from the program as linked: the C library when the program
+# loads it (the sanitizers' builds), nothing when it is linked in (a program without an
+# interpreter).
+depends=$(dpkg-deb -f "$deb" Depends)
+if readelf -l "$work/prefix/bin/tabulate" | grep -q 'INTERP'; then
+  grep -q 'libc6' <<<"$depends" || { echo "no computed dependencies"; exit 1; }
+else
+  [ -z "$depends" ] || { echo "a statically linked program with dependencies: $depends"; exit 1; }
+fi
 echo "installed and packaged: $(basename "$deb")"

@@ -249,6 +249,97 @@ case_utf16_locale() {
   expect_exit 0
 }
 
+# The command `encoded` that runs the program in the locale LOCALE, on a terminal of the
+# locale's encoding: the bytes it
+# writes are decoded from ENCODING (a name Perl's Encode knows) for the UTF-8 pane, through a
+# pseudo-terminal of its own (script), whose size is the pane's. Keys typed into the pane reach
+# it unchanged: ASCII is the same in every encoding here, and other characters are typed as
+# their bytes (send-keys -H). With HIDDEN set the C library's converter modules are out of
+# sight (an empty directory mounted over theirs, in a mount namespace of its own): iconv then
+# knows none of the encodings that need a module.
+in_encoding() {
+  local encoding=$1 locale=$2 hidden=${3:-}
+  cat >"$work/encoded.sh" <<EOF
+set -o pipefail
+script -qfec "LC_ALL=$locale '$tabulate'" /dev/null |
+  perl -CO -MEncode -e '\$| = 1; while (sysread(STDIN, my \$b, 4096)) { print decode("$encoding", \$b) }'
+EOF
+  encoded="bash '$work/encoded.sh'"
+  [ -n "$hidden" ] || return 0
+  local modules
+  modules=$(dirname "$(find /usr/lib* -path '*/gconv/KOI8-R.so' -print -quit)")
+  [ "$modules" != . ] || fail "no converter modules of the C library found"
+  unshare --map-root-user --mount true ||
+    fail "no mount namespace of our own (unshare --map-root-user --mount) to hide the modules in"
+  mkdir -p "$work/no-modules"
+  cat >"$work/hidden.sh" <<EOF
+mount --bind '$work/no-modules' '$modules' || exit 99
+ls -A '$modules' >'$work/modules'
+exec $encoded
+EOF
+  encoded="unshare --map-root-user --mount sh '$work/hidden.sh'"
+}
+
+# The report in a Cyrillic single-byte encoding, and a Cyrillic key typed as its byte: the
+# host's own tables, which need no converter module.
+single_byte_locale() {
+  local encoding=$1 locale=$2 letter=$3
+  in_encoding "$encoding" "$locale" hidden
+  start 80 25 "$encoded"
+  expect_cursor 43,9
+  [ ! -s "$work/modules" ] || fail "the converter modules are not hidden: $(cat "$work/modules")"
+  expect_screen "$report_80x25"
+  tmx send-keys -H "$letter"
+  tmx send-keys -l 'ok'
+  expect_row 9 "${prompt}вok"
+  expect_cursor 46,9
+  tmx send-keys Enter
+  expect_exit 0
+  expect_cursor 0,10
+}
+case_koi8r_locale() { single_byte_locale koi8-r ru_RU.KOI8-R d7; }
+case_cp866_locale() { single_byte_locale cp866 ru_RU.IBM866 a2; }
+case_iso88595_locale() { single_byte_locale iso-8859-5 ru_RU.ISO-8859-5 d2; }
+case_cp1251_locale() { single_byte_locale cp1251 ru_RU.CP1251 e2; }
+
+# A multibyte encoding that has the Cyrillic letters (EUC-JP) is iconv's: the report shows in
+# it, and a letter typed as its two bytes is one character.
+case_eucjp_locale() {
+  in_encoding euc-jp ja_JP.EUC-JP
+  start 80 25 "$encoded"
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  tmx send-keys -H a7 d3
+  tmx send-keys -l 'ok'
+  expect_row 9 "${prompt}вok"
+  tmx send-keys Enter
+  expect_exit 0
+}
+
+# Without its converter module iconv knows no EUC-JP: the report shows in ASCII, every other
+# character as "?", and keys still work.
+case_eucjp_without_converters() {
+  in_encoding euc-jp ja_JP.EUC-JP hidden
+  start 80 25 "$encoded"
+  expect_cursor 43,9
+  expect_screen "$(echo "$report_80x25" | sed 's/[^ -~]/?/g')"
+  tmx send-keys -l 'ok'
+  expect_row 9 "$(echo "$prompt" | sed 's/[^ -~]/?/g')ok"
+  tmx send-keys Enter
+  expect_exit 0
+}
+
+# The C locale is ASCII: every other character shows as "?".
+case_c_locale() {
+  start 80 25 "LC_ALL=C '$tabulate'"
+  expect_cursor 43,9
+  expect_screen "$(echo "$report_80x25" | sed 's/[^ -~]/?/g')"
+  tmx send-keys -l 'ok'
+  expect_row 9 "$(echo "$prompt" | sed 's/[^ -~]/?/g')ok"
+  tmx send-keys Enter
+  expect_exit 0
+}
+
 # A SIGFPE sent by another process is no arithmetic failure: no report, the settings put
 # back, and the default action ends the program.
 case_sigfpe_sent() {

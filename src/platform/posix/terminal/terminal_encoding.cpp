@@ -86,8 +86,9 @@ std::string TerminalEncoding::localeCodeset() {
   return codeset.empty() ? "ANSI_X3.4-1968" : codeset;
 }
 
-TerminalEncoding::TerminalEncoding(std::string_view codeset) : utf8_(isUtf8Name(codeset)) {
-  if (utf8_) return;
+TerminalEncoding::TerminalEncoding(std::string_view codeset)
+    : utf8_(isUtf8Name(codeset)), singleByte_(SingleByteEncoding::named(codeset)) {
+  if (utf8_ || singleByte_ != nullptr) return;
   const std::string name(codeset);
   toTerminal_ = iconv_open(name.c_str(), kUnicode);
   fromTerminal_ = iconv_open(kUnicode, name.c_str());
@@ -120,6 +121,7 @@ void TerminalEncoding::dropConverters() {
 
 // ---- Display ----
 
+// Printable ASCII first: it is most of what is shown, and the same byte in every encoding here.
 void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
   if (isControl(character) || !Utf8::isScalarValue(character)) {
     out += '?';
@@ -127,6 +129,9 @@ void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
     out += static_cast<char>(character);
   } else if (utf8_) {
     Utf8::append(out, character);
+  } else if (singleByte_ != nullptr) {
+    const int byte = singleByte_->byteOf(character);
+    out += byte >= 0 ? static_cast<char>(byte) : '?';
   } else {
     encodeWithIconv(character, out);
   }
@@ -162,7 +167,17 @@ void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
 // ---- Typed input ----
 
 TerminalEncoding::Decoded TerminalEncoding::decodeByte(uint8_t byte) {
-  return utf8_ ? utf8Decoder_.feed(byte) : decodeWithIconv(byte);
+  if (utf8_) return utf8Decoder_.feed(byte);
+  if (singleByte_ != nullptr) return decodeSingleByte(byte);
+  return decodeWithIconv(byte);
+}
+
+// One byte is one character, or none.
+TerminalEncoding::Decoded TerminalEncoding::decodeSingleByte(uint8_t byte) const {
+  using Status = Decoded::Status;
+  const char32_t character = singleByte_->character(byte);
+  if (character == 0 && byte != 0) return {Status::Invalid, 0, false};
+  return {Status::Character, character, false};
 }
 
 // The bytes so far go to iconv whole: an incomplete multibyte character asks for more, an

@@ -1,8 +1,9 @@
 #pragma once
 
 // The terminal's own character encoding, taken from the locale: cells are shown in it and typed
-// characters arrive in it. UTF-8 is converted here directly; any other encoding (KOI8-R,
-// CP866, ISO-8859-5, …) through iconv. A character the encoding lacks shows as "?".
+// characters arrive in it. UTF-8 and the single-byte encodings of single_byte_encoding.h (ASCII,
+// KOI8-R, CP866, ISO-8859-5, …) are converted here directly; any other encoding through iconv.
+// A character the encoding lacks shows as "?".
 //
 // The terminal's control bytes and escape sequences are ASCII, so only an encoding in which
 // every ASCII character is its own byte is of use: one that is not (UTF-16, UCS-2, UTF-32,
@@ -17,6 +18,7 @@
 #include <unordered_map>
 
 #include "output/utf8.h"
+#include "platform/posix/terminal/single_byte_encoding.h"
 
 class TerminalEncoding {
  public:
@@ -47,12 +49,14 @@ class TerminalEncoding {
   }
 
  private:
+  Decoded decodeSingleByte(uint8_t byte) const;
   Decoded decodeWithIconv(uint8_t byte);
   void encodeWithIconv(char32_t character, std::string& out);
   bool keepsAscii();
   void dropConverters();
 
   bool utf8_ = false;                                     // the fast path, without iconv
+  const SingleByteEncoding* singleByte_ = nullptr;        // a table of our own, without iconv
   iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);    // UTF-32 → terminal encoding
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);  // terminal encoding → UTF-32
   std::unordered_map<char32_t, std::string> encoded_;     // what iconv gave for each character

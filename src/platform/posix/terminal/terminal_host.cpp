@@ -115,7 +115,7 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalC
       grid_(openSize_.rows, openSize_.columns),
       renderer_(encoding_, openSize_.rows, openSize_.columns),
       shownSize_(openSize_),
-      inputMode_(isatty(inputFd) == 1 ? kStartInputMode : 0),
+      inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
                keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
   if (showing_) TerminalSession::watchResize();

@@ -45,9 +45,20 @@ Session session;
 // tcsetattr, sigaction, sigprocmask, raise, setrlimit (a plain system call) and the keyboard
 // modes' write(2) only.
 
+static_assert(sizeof(sig_atomic_t) >= sizeof(pid_t), "a process group fits a sig_atomic_t");
+volatile sig_atomic_t knownProcessGroup = 0;  // 0 until asked
+
+// The process's group, asked once: the program never changes it (no setpgid, no setsid), and
+// no other process can once the program has started (a parent's setpgid fails after exec).
+// Asked before the session's handlers are in place, which then only read it.
+pid_t processGroup() {
+  if (knownProcessGroup == 0) knownProcessGroup = getpgrp();
+  return knownProcessGroup;
+}
+
 bool ownsTerminal(int fd) {
   const pid_t group = tcgetpgrp(fd);
-  return group <= 0 || group == getpgrp();
+  return group <= 0 || group == processGroup();
 }
 
 // Retried when a signal interrupts it: a SIGCONT does when the process was stopped for
@@ -165,17 +176,20 @@ void onResize(int) {
   session.resized = 1;
 }
 
-// Installs `action` for `signal` unless the signal was ignored when the session began.
+// Installs `action` for `signal` unless the signal was ignored when the session began. One
+// call puts the handler in place and tells what was there; an ignored signal is ignored again
+// at once. The caller holds every signal back meanwhile, so none comes in between.
 void install(int signal, struct sigaction action) {
   sigfillset(&action.sa_mask);
   struct sigaction found = {};
-  sigaction(signal, nullptr, &found);
-  if (!session.handled[signal]) {
-    if (found.sa_handler == SIG_IGN) return;
-    session.previous[signal] = found;
-    session.handled[signal] = true;
+  sigaction(signal, &action, &found);
+  if (session.handled[signal]) return;
+  if (found.sa_handler == SIG_IGN) {
+    sigaction(signal, &found, nullptr);
+    return;
   }
-  sigaction(signal, &action, nullptr);
+  session.previous[signal] = found;
+  session.handled[signal] = true;
 }
 
 void installStopHandler() {
@@ -231,6 +245,7 @@ class AllSignalsHeld {
 bool TerminalSession::enter(int fd, bool interruptKey) {
   termios probe{};
   if (session.entered || tcgetattr(fd, &probe) != 0) return false;
+  processGroup();
   const AllSignalsHeld held;
   session.fd = fd;
   session.interruptKey = interruptKey;
@@ -253,6 +268,7 @@ void TerminalSession::setInterruptKey(bool enabled) {
 }
 
 void TerminalSession::watchResize() {
+  const AllSignalsHeld held;
   struct sigaction resize = {};
   resize.sa_handler = onResize;
   install(SIGWINCH, resize);
