@@ -4,9 +4,6 @@
 
 #include "output/value_formatter.h"
 #include "tabulation/evaluation.h"
-#if !defined(__x86_64__)
-#include "tabulation/soft_extended_format.h"
-#endif
 #include "tabulation/standard_io.h"
 #include "tabulation/windows1251.h"
 
@@ -71,7 +68,9 @@ void put(long double value, RealKind kind, int decimals) {
 // Every real goes to the formatter as an extended value, as on x86-64: doubles and floats
 // convert exactly.
 void put(Evaluation::Real value, RealKind kind, int decimals) {
-  standardOutput.put(formatSoftExtended(value.value, kind, decimals, 0));
+  const SoftExtended extended = value.value;
+  standardOutput.putFixed({extended.signBit(), extended.biasedExponent(), extended.significand()},
+                          kind, decimals, 0);
 }
 void put(double value, RealKind kind, int decimals) {
   // The run's doubles are constants and stored results, never signalling NaNs: the exact
