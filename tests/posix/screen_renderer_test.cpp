@@ -125,7 +125,7 @@ TEST(ScreenRenderer, LeavesTheColoursAloneWhenOnlyTheDefaultsWereUsed) {
 }
 
 TEST(ScreenRenderer, ShowsWhatTheEncodingLacksAsQuestionMarks) {
-  TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER("KOI8-R");
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   TerminalEncoding koi8r("KOI8-R");
   CellGrid grid(1, 4);
   ScreenRenderer renderer(koi8r, 1, 4);

@@ -3,16 +3,21 @@
 // The C library's converters for the 8-bit codesets live in loadable modules (glibc's gconv
 // modules, e.g. KOI8-R.so). A build for another processor runs its tests under the emulator with
 // the cross compiler's sysroot, which has the library but none of those modules: iconv_open fails
-// there for every such codeset, and a test that needs one has nothing to run on. Such a test
-// starts with TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(codeset), which skips it with the missing
-// module's name in exactly that case. A native build never skips: a missing converter is a
-// failure there.
+// there for every such codeset. Two kinds of test have then nothing to run on, and start with a
+// macro that skips them, with the missing module's name, in exactly that case:
+// - a test against the system's converters: TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(codeset);
+// - a test of the terminal's encoding in a codeset that the encoding converts through iconv:
+//   TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER(codeset), which skips only while the encoding
+//   cannot show a Cyrillic letter the codeset has (a codeset it converts itself runs).
+// A native build never skips: a missing converter is a failure there.
 
 #include <gtest/gtest.h>
 #include <iconv.h>
 
 #include <cstring>
 #include <string>
+
+#include "platform/posix/terminal/terminal_encoding.h"
 
 namespace SystemConverter {
 
@@ -47,8 +52,22 @@ inline std::string whyMissing(const char* codeset) {
 #endif
 }
 
+// The same for a test of TerminalEncoding in `codeset`, whose letters include Д.
+inline std::string whyTerminalCannotConvert(const char* codeset) {
+  std::string why = whyMissing(codeset);
+  if (why.empty()) return why;
+  TerminalEncoding encoding(codeset);
+  std::string shown;
+  encoding.appendEncoded(U'Д', shown);
+  return shown == "?" ? why : "";
+}
+
 }  // namespace SystemConverter
 
 #define TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(codeset)                           \
   if (const std::string why = SystemConverter::whyMissing(codeset); !why.empty()) \
+  GTEST_SKIP() << why
+
+#define TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER(codeset)                                       \
+  if (const std::string why = SystemConverter::whyTerminalCannotConvert(codeset); !why.empty()) \
   GTEST_SKIP() << why
