@@ -25,6 +25,20 @@ listing=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tabulate ./usr/share/doc/tabulate/README.md; do
   grep -q " $file\$" <<<"$listing" || { echo "not in $deb: $file"; echo "$listing"; exit 1; }
 done
-# The dependencies were computed from the program as linked: the C library at least.
-dpkg-deb -f "$deb" Depends | grep -q 'libc6' || { echo "no computed dependencies"; exit 1; }
+# The package is of the program's architecture, which for a cross build is not this machine's.
+machine=$(LC_ALL=C readelf -h "$work/prefix/bin/tabulate" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  *X86-64*) architecture=amd64 ;;
+  AArch64) architecture=arm64 ;;
+  RISC-V) architecture=riscv64 ;;
+  *) echo "no Debian architecture known for the machine $machine"; exit 1 ;;
+esac
+packaged=$(dpkg-deb -f "$deb" Architecture)
+[ "$packaged" = "$architecture" ] ||
+  { echo "a $machine program in a package for $packaged, not $architecture"; exit 1; }
+# The dependencies were computed from the program as linked: the C library at least, named as
+# a package of the same architecture names it (no architecture qualifier).
+depends=$(dpkg-deb -f "$deb" Depends)
+grep -q '^libc6 \|, libc6 ' <<<"$depends" || { echo "no computed dependencies: $depends"; exit 1; }
+[[ $depends != *:* ]] || { echo "architecture-qualified dependencies: $depends"; exit 1; }
 echo "installed and packaged: $(basename "$deb")"
