@@ -18,6 +18,37 @@
 
 namespace {
 
+// The samples' neighbours and quotients are the x87's on every processor: where long double is
+// another format they come from the fields and the software extended type.
+TEST(X87TestValues, StepToTheFormatsNeighboursAndRoundOnce) {
+  struct Case {
+    X87Value value;
+    X87Value towardZero;
+    X87Value awayFromZero;
+  };
+  const Case cases[] = {
+      {X87Value::fromBits(0x3FFF, 0x8000000000000000), X87Value::fromBits(0x3FFE, ~0ull),
+       X87Value::fromBits(0x3FFF, 0x8000000000000001)},
+      {X87Value::fromBits(0xBFFF, ~0ull), X87Value::fromBits(0xBFFF, ~0ull - 1),
+       X87Value::fromBits(0xC000, 0x8000000000000000)},
+      {X87Value::fromBits(0x0001, 0x8000000000000000), X87Value::fromBits(0x0000, ~0ull >> 1),
+       X87Value::fromBits(0x0001, 0x8000000000000001)},
+      {X87Value::fromBits(0x0000, ~0ull >> 1), X87Value::fromBits(0x0000, (~0ull >> 1) - 1),
+       X87Value::fromBits(0x0001, 0x8000000000000000)},
+      {X87Value::fromBits(0x8000, 1), X87Value::fromBits(0x8000, 0), X87Value::fromBits(0x8000, 2)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.value.nextTowardZero() == c.towardZero) << std::hex << c.value.signAndExponent();
+    EXPECT_TRUE(c.value.nextAwayFromZero() == c.awayFromZero)
+        << std::hex << c.value.signAndExponent();
+    // Every one converts to a long double and back unchanged.
+    EXPECT_TRUE(X87Value(c.value.toLongDouble()) == c.value) << std::hex << c.value.significand();
+  }
+  // 1/10 and -2/3 rounded once to 64 bits, up in the last place.
+  EXPECT_TRUE(X87Value::quotient(1, 10) == X87Value::fromBits(0x3FFB, 0xCCCCCCCCCCCCCCCD));
+  EXPECT_TRUE(X87Value::quotient(-2, 3) == X87Value::fromBits(0xBFFE, 0xAAAAAAAAAAAAAAAB));
+}
+
 #if defined(__GLIBC__)
 
 struct Sample {
