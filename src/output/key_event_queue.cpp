@@ -15,6 +15,14 @@ void KeyEventQueue::queueStroke(const KeyEvent& key) {
   for (const InputEvent& event : keyStroke(key)) events_.push_back(event);
 }
 
+void KeyEventQueue::queueMotion(const KeyEvent& key, bool keyDown) {
+  InputEvent event;
+  event.type = InputEvent::Type::Key;
+  event.key = key;
+  event.key.keyDown = keyDown;
+  events_.push_back(event);
+}
+
 void KeyEventQueue::finish() {
   ended_ = true;
   queueStroke(enterKey());

@@ -18,6 +18,9 @@ class KeyEventQueue {
  public:
   // Queues the press and the release of `key` behind the events already waiting.
   void queueStroke(const KeyEvent& key);
+  // Queues the press alone (keyDown) or the release alone of `key`: for a host whose keyboard
+  // tells the two apart.
+  void queueMotion(const KeyEvent& key, bool keyDown);
   // The end of input, or a read that failed: queues an Enter. Each later call stands for one
   // more wait after the end and queues one more Enter.
   void finish();

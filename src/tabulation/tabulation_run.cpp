@@ -4,6 +4,8 @@
 
 #include "output/value_formatter.h"
 #include "tabulation/evaluation.h"
+#if !defined(__x86_64__)
+#endif
 #include "tabulation/standard_io.h"
 #include "tabulation/windows1251.h"
 
@@ -69,8 +71,9 @@ void put(long double value, RealKind kind, int decimals) {
 // convert exactly.
 void put(Evaluation::Real value, RealKind kind, int decimals) {
   const SoftExtended extended = value.value;
-  standardOutput.putFixed({extended.signBit(), extended.biasedExponent(), extended.significand()},
-                          kind, decimals, 0);
+  const ValueFormatter::ExtendedFields fields = {extended.signBit(), extended.biasedExponent(),
+                                                 extended.significand()};
+  standardOutput.putFixed(fields, kind, decimals, 0);
 }
 void put(double value, RealKind kind, int decimals) {
   // The run's doubles are constants and stored results, never signalling NaNs: the exact

@@ -1,9 +1,11 @@
 // The key decoder against arbitrary input. Besides the sanitizers' checks, every input must
 // hold to what the decoder promises:
 // - a read split anywhere gives the same keys as the whole read (sequences survive splits);
-// - no more keys than bytes, and no modifier flags but Shift, left Ctrl, left Alt, enhanced;
+// - no more keys than bytes, and no modifier flags but Shift, Ctrl, Alt, the lock keys' and
+//   enhanced;
 // - after a time-out nothing waits any more;
-// - the Esc byte never comes out as a typed character.
+// - the Esc byte never comes out as a typed character (only as the Esc key, or Ctrl+[ as a
+//   console gives it).
 //
 // The first input byte picks the terminal's encoding and the line ends, the second seeds the
 // split points; the rest are the bytes from the terminal.
@@ -18,7 +20,8 @@ namespace {
 
 constexpr const char* kCodesets[] = {"UTF-8", "KOI8-R", "ANSI_X3.4-1968", "CP866"};
 constexpr uint32_t kKnownModifiers =
-    ControlKey::kShift | ControlKey::kLeftCtrl | ControlKey::kLeftAlt | ControlKey::kEnhancedKey;
+    ControlKey::kShift | ControlKey::kLeftCtrl | ControlKey::kRightCtrl | ControlKey::kLeftAlt |
+    ControlKey::kRightAlt | ControlKey::kNumLock | ControlKey::kCapsLock | ControlKey::kEnhancedKey;
 
 void require(bool condition) {
   if (!condition) std::abort();
@@ -37,7 +40,8 @@ void checkKeys(const std::vector<KeyPress>& keys, size_t byteCount) {
   require(keys.size() <= byteCount);
   for (const KeyPress& key : keys) {
     require((key.modifiers & ~kKnownModifiers) == 0);
-    require(key.character != 27 || key.virtualKey == VirtualKey::kEscape);
+    require(key.character != 27 || key.virtualKey == VirtualKey::kEscape ||
+            (key.virtualKey == 0xDB && (key.modifiers & ControlKey::kLeftCtrl) != 0));
   }
 }
 

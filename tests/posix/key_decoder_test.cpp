@@ -43,8 +43,8 @@ std::string describe(const std::vector<KeyPress>& keys) {
   std::string text;
   for (const KeyPress& k : keys) {
     char one[64];
-    std::snprintf(one, sizeof one, "{vk %02X, scan %02X, char %d, state %03X} ", k.virtualKey,
-                  k.scanCode, k.character, k.modifiers);
+    std::snprintf(one, sizeof one, "{vk %02X, scan %02X, char %d, state %03X, motion %d} ",
+                  k.virtualKey, k.scanCode, k.character, k.modifiers, static_cast<int>(k.motion));
     text += one;
   }
   return text.empty() ? "nothing" : text;
@@ -184,6 +184,62 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"digits", "\x1bOp\x1bOw", {{0x60, 0x52, '0', 0}, {0x67, 0x47, '7', 0}}},
         DecoderCase{"operators", "\x1bOj\x1bOm", {{0x6A, 0x37, '*', 0}, {0x6D, 0x4A, '-', 0}}}));
 
+// The terminals that tell every key (kitty, xterm's modifyOtherKeys), in what the recordings of
+// the real terminals (key_fixtures_test.cpp) do not show. Until kitty has said that it reports
+// releases, each press stands for the key going down and up.
+INSTANTIATE_TEST_SUITE_P(
+    EveryKey, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"text_of_a_cyrillic_layout_on_its_us_key",
+                    "\x1b[1092:1060:97;2;1060u",
+                    {{'A', 0x1E, 0xD4, kShift}}},
+        DecoderCase{"text_of_two_characters", "\x1b[97;;97:98u", {kLetterA, {'B', 0x30, 'b', 0}}},
+        DecoderCase{"text_not_in_1251_is_no_key", "\x1b[228;;228u", {}},
+        DecoderCase{
+            "ctrl_of_a_cyrillic_letter_by_its_us_key", "\x1b[1092::97;5u", {{'A', 0x1E, 1, kCtrl}}},
+        DecoderCase{"ctrl_backspace", "\x1b[127;5u", {{0x08, 0x0E, 127, kCtrl}}},
+        DecoderCase{"caps_lock_state", "\x1b[97;65;65u", {{'A', 0x1E, 'A', ControlKey::kCapsLock}}},
+        DecoderCase{"meta_counts_as_alt", "\x1b[97;33u", {with(kLetterA, kAlt)}},
+        DecoderCase{"f13_and_f21", "\x1b[57376u\x1b[57384u", {{0x7C, 0x64, 0, 0}, {0x84, 0, 0, 0}}},
+        DecoderCase{"keypad_equal", "\x1b[57415u", {{0xBB, 0x0D, '=', 0}}},
+        DecoderCase{"right_alt_is_enhanced",
+                    "\x1b[57449u",
+                    {{0x12, 0x38, 0, ControlKey::kRightAlt | kEnhanced}}},
+        DecoderCase{"media_key_is_nothing", "\x1b[57428u", {}},
+        DecoderCase{"release_before_the_answer",
+                    "\x1b[97;1:3u",
+                    {{'A', 0x1E, 'a', 0, KeyPress::Motion::Up}}},
+        DecoderCase{"classic_form_with_event_type",
+                    "\x1b[1;5:2D",
+                    {{0x25, 0x4B, 0, kCtrl | kEnhanced, KeyPress::Motion::Down}}},
+        DecoderCase{"answer_without_releases", "\x1b[?1u\x1b[97u", {kLetterA}},
+        DecoderCase{"other_keys_ctrl_enter", "\x1b[27;5;13~", {{0x0D, 0x1C, 10, kCtrl}}},
+        DecoderCase{"other_keys_ctrl_shift_a", "\x1b[27;6;65~", {{'A', 0x1E, 1, kCtrl | kShift}}},
+        DecoderCase{"other_keys_without_a_code", "\x1b[27;5~", {}},
+        DecoderCase{"broken", "\x1b[9=2u\x1b[>1u\x1b[97;2:3:4:5;1:2:3", {}}));
+
+// Once kitty reports releases the decoder knows which keys are down, in either of kitty's forms.
+TEST(KeyDecoder, KnowsTheKeysHeldWhereReleasesAreReported) {
+  TerminalEncoding encoding("UTF-8");
+  KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
+  std::vector<KeyPress> keys;
+  const auto feed = [&](const std::string& bytes) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
+  };
+  feed("\x1b[13u");
+  EXPECT_FALSE(decoder.keysHeld()) << "a press before the answer stands for down and up";
+  feed("\x1b[?31u\x1b[13u");
+  EXPECT_TRUE(decoder.keysHeld());
+  feed("\x1b[13;1:2u\x1b[D\x1b[13;1:3u");
+  EXPECT_TRUE(decoder.keysHeld());
+  feed("\x1b[1;1:3D");
+  EXPECT_FALSE(decoder.keysHeld());
+  feed("\x1b[2;5~\x1b[57443;3:3u");
+  EXPECT_TRUE(decoder.keysHeld());
+  feed("\x1b[2;1:3~");
+  EXPECT_FALSE(decoder.keysHeld());
+}
+
 // Whatever a sequence is, a broken or unknown one gives no key and what follows is read anew.
 INSTANTIATE_TEST_SUITE_P(
     Garbage, KeyDecoderTable,
@@ -197,7 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x1b[M\x1b\r\xD0"
                     "a",
                     {kLetterA}},
-        DecoderCase{"three_parameters", "\x1b[27;5;13~", {}},
+        DecoderCase{"three_parameters", "\x1b[1;5;2~", {}},
         DecoderCase{"cursor_key_with_count", "\x1b[5A", {}},
         DecoderCase{"unknown_final", "\x1b[1;5y\x1bOz", {}},
         DecoderCase{"control_byte_breaks_sequence", "\x1b[1;\x01", {{'A', 0x1E, 1, kCtrl}}},

@@ -17,7 +17,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "platform/posix/terminal/keyboard_modes.h"
 
 namespace {
 
@@ -211,6 +214,46 @@ TEST(TerminalHostOnATerminal, TypedBytesArriveAsKeyDownAndKeyUp) {
   EXPECT_EQ(host.pendingInputEvents(), 0u);
 }
 
+// kitty: before the answer to the query a press is a key down and up at once; after it, the
+// keys go down and up as reported, Alt's own key included.
+TEST(TerminalHostOnATerminal, KeysGoDownAndUpAsReportedOnceTheTerminalSaysItReportsReleases) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  pty.type("\x1b[97;;97u");
+  EXPECT_EQ(takeEvents(host, 2), pressed('A', 'a'));
+  pty.type("\x1b[?31u\x1b[57443u\x1b[57405;131u\x1b[57405;131:3u\x1b[57443;3:3u");
+  constexpr uint32_t kAltNumLock = ControlKey::kLeftAlt | ControlKey::kNumLock;
+  EXPECT_EQ(takeEvents(host, 4),
+            (std::vector<Event>{{true, VirtualKey::kMenu, 0, ControlKey::kLeftAlt},
+                                {true, VirtualKey::kNumpad0 + 6, '6', kAltNumLock},
+                                {false, VirtualKey::kNumpad0 + 6, '6', kAltNumLock},
+                                {false, VirtualKey::kMenu, 0, 0}}));
+  EXPECT_EQ(host.pendingInputEvents(), 0u);
+}
+
+// The release of the Enter that finished the line comes after the press; close waits for it, so
+// that it is not left for whatever reads the terminal next.
+TEST(TerminalHostOnATerminal, CloseTakesTheReleasesOfKeysStillHeld) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  pty.type("\x1b[?31u\x1b[13u");
+  EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
+  std::thread releaser([&pty] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pty.type("\x1b[13;1:3u");
+  });
+  host.close();
+  releaser.join();
+  // Read byte by byte, as the line editor of a shell reads it.
+  termios raw = pty.settings();
+  raw.c_lflag &= ~ICANON;
+  tcsetattr(pty.terminal(), TCSANOW, &raw);
+  pollfd input{pty.terminal(), POLLIN, 0};
+  EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after close";
+}
+
 TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
@@ -229,7 +272,8 @@ TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
   host.setCursorPosition({2, 1});
   host.close();
-  EXPECT_EQ(pty.shown(), "");
+  // Only the keyboard modes are asked for and given up; the screen is not touched.
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
 }
 
 TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
@@ -240,7 +284,7 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
     host.fillAttribute(0x07, 10, {0, row});
     host.fillCharacter(' ', 10, {0, row});
   }
-  EXPECT_EQ(pty.shown(), "");  // nothing before the update ends
+  EXPECT_EQ(pty.shown(), KeyboardModes::kRequest);  // nothing drawn before the update ends
   host.setCursorPosition({0, 0});
   EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[J");
 
@@ -259,7 +303,7 @@ TEST(TerminalHostOnATerminal, ShowsEachUpdateWhenTheCursorIsSet) {
   EXPECT_EQ(pty.shown(), "\r\x1b[M\n\n\n");
 
   host.close();
-  EXPECT_EQ(pty.shown(), "");
+  EXPECT_EQ(pty.shown(), KeyboardModes::kRelease);
 }
 
 // True when the kernel writes core files itself (not through a program, which may keep one
@@ -325,6 +369,7 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
     if (signal == SIGQUIT && coreLimit.rlim_max != 0 && coreFilesByKernel()) {
       EXPECT_FALSE(WCOREDUMP(status)) << "a core file";
     }
+    EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
   }
   unlink((std::string(directory) + "/core").c_str());
   rmdir(directory);
@@ -352,6 +397,69 @@ TEST(TerminalHostOnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
+// kitty and xterm send Ctrl+\ and Ctrl+C as sequences, which the terminal driver does not see:
+// the host signals as the driver would have, and with processed input off Ctrl+C is a key.
+TEST(TerminalHostOnATerminal, SignalKeysSentAsSequencesSignalAsTheDriverWould) {
+  struct SignalKey {
+    const char* bytes;
+    int signal;
+  };
+  for (const SignalKey key : {SignalKey{"\x1b[92;5u", SIGQUIT}, SignalKey{"\x1b[99;5u", SIGINT},
+                              SignalKey{"\x1b[27;5;92~", SIGQUIT}}) {
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.settings();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const rlimit noCoreFile{0, 0};
+      setrlimit(RLIMIT_CORE, &noCoreFile);
+      TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      pty.type(key.bytes);
+      takeEvents(host, 1);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == key.signal) << key.bytes;
+    EXPECT_TRUE(sameSettings(pty.settings(), before)) << key.bytes;
+  }
+
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  host.setInputMode(host.inputMode() & ~kProcessedInput);
+  pty.type("\x1b[99;5u");
+  EXPECT_EQ(takeEvents(host, 2), pressed('C', 3, ControlKey::kLeftCtrl));
+}
+
+// Where the terminal reports releases, the signal waits for the release of the key, which would
+// otherwise come after the process has ended.
+TEST(TerminalHostOnATerminal, ASignalKeyTakesItsReleaseFirst) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit noCoreFile{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreFile);
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    takeEvents(host, 1, 500);
+    _exit(0);
+  }
+  pty.type("\x1b[?31u\x1b[92;5u");
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  pty.type("\x1b[92;1:3u");
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT);
+  termios raw = pty.settings();
+  raw.c_lflag &= ~ICANON;
+  tcsetattr(pty.terminal(), TCSANOW, &raw);
+  pollfd input{pty.terminal(), POLLIN, 0};
+  EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after the signal";
+}
+
 TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
@@ -369,10 +477,15 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
   EXPECT_TRUE(WIFSTOPPED(status));
   EXPECT_TRUE(sameSettings(pty.settings(), before));
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
   kill(child, SIGCONT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   EXPECT_TRUE(sameSettings(pty.settings(), before));
+  // A terminal that has no foreground group for us to compare with (it is not the child's
+  // controlling terminal) counts as ours: continued, the host asks for the modes again, and
+  // close gives them up.
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
 }
 
 // ---- Redirections ----

@@ -277,6 +277,7 @@ void KeyDecoder::ss3Byte(uint8_t byte, std::vector<KeyPress>& keys) {
 // "Esc [ 1 ; m X" for the letter keys, "Esc [ n ; m ~" for the VT220 keys, "Esc [ Z" for
 // Shift+Tab; rxvt marks Shift, Ctrl and both by the finals $, ^ and @ instead of "~".
 void KeyDecoder::finishCsi(uint8_t final, std::vector<KeyPress>& keys) {
+  if (kittyKeys_.decode(sequence_, final, sequenceAlt_, keys)) return;
   std::vector<int> parameters;
   if (!parseParameters(sequence_, parameters) || parameters.size() > 2) return;
   const int first = parameters[0];

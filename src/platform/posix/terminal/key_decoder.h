@@ -2,7 +2,8 @@
 
 // Turns what a terminal sends into key presses: control bytes, typed characters in the
 // terminal's encoding, and the escape sequences of the named keys in their CSI and SS3 forms
-// (xterm, VT220, the Linux console, rxvt), with xterm's modifier parameter.
+// (xterm, VT220, the Linux console, rxvt), with xterm's modifier parameter; and those of the
+// terminals that tell every key (kitty_keys.h).
 //
 // An Esc byte is ambiguous: alone it is the Esc key, followed by a key it is Alt with that key,
 // and it begins every sequence. So the decoder keeps it (and any unfinished sequence) until more
@@ -19,6 +20,7 @@
 
 #include "output/byte_input.h"
 #include "platform/posix/terminal/key_press.h"
+#include "platform/posix/terminal/kitty_keys.h"
 #include "platform/posix/terminal/terminal_encoding.h"
 
 class KeyDecoder {
@@ -34,6 +36,8 @@ class KeyDecoder {
   void feed(const uint8_t* bytes, size_t count, std::vector<KeyPress>& keys);
   // True while an Esc, alone or opening an unfinished sequence, waits for what follows it.
   bool awaitsSequence() const { return state_ != State::Ground; }
+  // True while a terminal that reports releases has keys down (kitty_keys.h).
+  bool keysHeld() const { return kittyKeys_.keysHeld(); }
   // Nothing more came in time: a lone Esc is the Esc key, "Esc [" and "Esc O" are Alt with
   // that character, any longer unfinished sequence is nothing.
   void expire(std::vector<KeyPress>& keys);
@@ -67,6 +71,7 @@ class KeyDecoder {
   void emitNamed(NamedKey key, uint32_t modifiers, std::vector<KeyPress>& keys);
 
   TerminalEncoding& encoding_;
+  KittyKeys kittyKeys_;  // kitty's protocol and xterm's modifyOtherKeys
   const LineEnds lineEnds_;
   State state_ = State::Ground;
   std::string sequence_;           // parameter and intermediate bytes of the sequence read so far

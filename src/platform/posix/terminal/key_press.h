@@ -2,7 +2,8 @@
 
 // One key press as the console reports it: the Windows virtual key, the keyboard's scan code,
 // the character byte in the ANSI code page (Windows-1251; 0 for a key without one) and the
-// modifier flags (ControlKey). The host turns each press into a key-down and a key-up event.
+// modifier flags (ControlKey), and how the key moved. The host turns a press into a key-down and
+// a key-up event; a terminal that reports releases gives the two apart (kitty_keys.h).
 
 #include <cstdint>
 
@@ -13,6 +14,9 @@ struct KeyPress {
   uint16_t scanCode = 0;
   uint8_t character = 0;
   uint32_t modifiers = 0;
+  // Press: down and up at once. Down (also a repeat) and Up: one of them, as the terminal said.
+  enum class Motion : uint8_t { Press, Down, Up };
+  Motion motion = Motion::Press;
 
   bool operator==(const KeyPress&) const = default;
 };

@@ -37,7 +37,9 @@
 // After a character in the last column the cursor is always placed with CUP: a terminal that
 // is waiting to wrap reports and moves its cursor from the wrong cell. The normal screen is
 // used, not the alternate one, so that the report stays visible after the program has ended.
-// Nothing is asked of the terminal (no cursor position report): the host knows its cursor.
+// Nothing is asked of the terminal's screen (no cursor position report): the host knows its
+// cursor. Its keyboard is asked, with raw mode, for the modes in which every key is told apart
+// (keyboard_modes.h, kitty_keys.h); terminals that do not know them ignore the request.
 //
 // Input: raw mode (terminal_session.h), ppoll() and read() on standard input, the bytes decoded
 // by KeyDecoder. pause() waits in ppoll() without a time-out while nothing is pending: a key, a
@@ -69,8 +71,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <utility>
 
 #include "platform/posix/terminal/cell_glyph.h"
+#include "platform/posix/terminal/keyboard_modes.h"
 #include "platform/posix/terminal/terminal_session.h"
 
 namespace {
@@ -124,6 +128,7 @@ void TerminalHost::close() {
   if (showing_ && drawn_ && TerminalSession::isForeground(outputFd_)) {
     writeToTerminal(nextFrame() + renderer_.restoreColours());
   }
+  awaitKeyReleases();
   if (keysRaw_ || showing_) TerminalSession::leave();
   closed_ = true;
 }
@@ -320,6 +325,7 @@ void TerminalHost::decode(const uint8_t* bytes, size_t count) {
   presses_.clear();
   decoder_.feed(bytes, count, presses_);
   queue(presses_);
+  if (pendingSignal_ != 0) signalAfterReleases();
   if (decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
 }
 
@@ -346,11 +352,42 @@ void TerminalHost::endOfInput() {
 
 void TerminalHost::queue(const std::vector<KeyPress>& presses) {
   for (const KeyPress& press : presses) {
+    if (keysRaw_ && press.motion != KeyPress::Motion::Up) {
+      const int signal = KeyboardModes::signalOfKey(inputFd_, press.character);
+      if (signal != 0) {
+        pendingSignal_ = signal;
+        continue;
+      }
+    }
     KeyEvent key;
     key.virtualKeyCode = press.virtualKey;
     key.virtualScanCode = press.scanCode;
     key.character = press.character;
     key.controlKeyState = press.modifiers;
-    keys_.queueStroke(key);
+    if (press.motion == KeyPress::Motion::Press) {
+      keys_.queueStroke(key);
+    } else {
+      keys_.queueMotion(key, press.motion == KeyPress::Motion::Down);
+    }
   }
+}
+
+// The release of a key still held (the Enter that finished the line) would otherwise come
+// after the keyboard modes are given up, as stray input of whatever runs next. It is read here,
+// for a little while, and dropped with the rest of the unread events.
+void TerminalHost::awaitKeyReleases() {
+  const Clock::time_point deadline = Clock::now() + kReleaseWait;
+  while (keysRaw_ && decoder_.keysHeld() && !keys_.ended()) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return;
+    readInput(static_cast<int>(left.count()));
+  }
+}
+
+// A signal key that came as a sequence: the driver would signal at once. The releases of the
+// keys held are taken first, so that they do not come after the process has ended.
+void TerminalHost::signalAfterReleases() {
+  const int signal = std::exchange(pendingSignal_, 0);
+  awaitKeyReleases();
+  KeyboardModes::signalForeground(inputFd_, signal);
 }

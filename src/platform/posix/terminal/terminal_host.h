@@ -44,6 +44,8 @@ class TerminalHost final : public ConsoleHost {
   static constexpr uint32_t kStartInputMode = 0x0007;
   // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
   static constexpr std::chrono::milliseconds kEscapeWait{50};
+  // How long close() waits for the releases of keys still held, where the terminal reports them.
+  static constexpr std::chrono::milliseconds kReleaseWait{500};
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -90,6 +92,8 @@ class TerminalHost final : public ConsoleHost {
   void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
   void queue(const std::vector<KeyPress>& presses);
+  void awaitKeyReleases();
+  void signalAfterReleases();
   int millisecondsUntilEscapeExpires() const;
 
   const int inputFd_;
@@ -110,4 +114,5 @@ class TerminalHost final : public ConsoleHost {
   KeyEventQueue keys_;                  // key events read and not yet taken; the end of input
   std::vector<KeyPress> presses_;       // decoded presses, reused
   Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
+  int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
 };

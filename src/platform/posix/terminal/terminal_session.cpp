@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <initializer_list>
 
+#include "platform/posix/terminal/keyboard_modes.h"  // given up and asked for with the settings
+
 namespace {
 
 // Signals whose default action ends the process: the terminal settings are put back first.
@@ -40,7 +42,8 @@ struct Session {
 Session session;
 
 // Everything below down to the handlers is async-signal-safe: tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, sigaction, sigprocmask, raise and setrlimit (a plain system call) only.
+// tcsetattr, sigaction, sigprocmask, raise, setrlimit (a plain system call) and the keyboard
+// modes' write(2) only.
 
 bool ownsTerminal(int fd) {
   const pid_t group = tcgetpgrp(fd);
@@ -91,7 +94,10 @@ bool enterRawMode() {
   if (!session.entered || !ownsTerminal(session.fd)) return true;
   if (!takeSettings()) return false;
   session.rawInForce = 1;
-  if (setSettings(session.raw)) return true;
+  if (setSettings(session.raw)) {
+    KeyboardModes::request(session.fd);
+    return true;
+  }
   session.rawInForce = 0;
   return false;
 }
@@ -99,7 +105,9 @@ bool enterRawMode() {
 void leaveRawMode() {
   if (!session.rawInForce) return;
   session.rawInForce = 0;
-  if (ownsTerminal(session.fd)) setSettings(session.saved);
+  if (!ownsTerminal(session.fd)) return;
+  setSettings(session.saved);
+  KeyboardModes::release(session.fd);
 }
 
 bool isFault(int signal) {

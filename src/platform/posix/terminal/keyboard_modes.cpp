@@ -1,0 +1,67 @@
+#include "platform/posix/terminal/keyboard_modes.h"
+
+#include <signal.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace {
+
+// All of it, unless the terminal has gone; errno as it was (the callers include handlers).
+template <size_t N>
+void writeAll(int fd, const char (&bytes)[N]) {
+  const int savedErrno = errno;
+  const char* next = bytes;
+  size_t left = N - 1;
+  while (left > 0) {
+    const ssize_t written = ::write(fd, next, left);
+    if (written > 0) {
+      next += written;
+      left -= static_cast<size_t>(written);
+    } else if (!(written < 0 && errno == EINTR)) {
+      break;
+    }
+  }
+  errno = savedErrno;
+}
+
+// kitty keeps the flags on a stack: a second push would need a second pop. So the modes are
+// asked for only when not in force, and given up only when asked for (on SIGCONT both the stop
+// handler and the continue handler come back to raw mode).
+volatile sig_atomic_t requested = 0;
+
+}  // namespace
+
+void KeyboardModes::request(int fd) {
+  if (requested) return;
+  requested = 1;
+  writeAll(fd, kRequest);
+}
+
+void KeyboardModes::release(int fd) {
+  if (!requested) return;
+  requested = 0;
+  writeAll(fd, kRelease);
+}
+
+int KeyboardModes::signalOfKey(int fd, uint8_t character) {
+  termios settings{};
+  if (character == _POSIX_VDISABLE || tcgetattr(fd, &settings) != 0 ||
+      (settings.c_lflag & ISIG) == 0) {
+    return 0;
+  }
+  if (character == settings.c_cc[VINTR]) return SIGINT;
+  if (character == settings.c_cc[VQUIT]) return SIGQUIT;
+  if (character == settings.c_cc[VSUSP]) return SIGTSTP;
+  return 0;
+}
+
+void KeyboardModes::signalForeground(int fd, int signal) {
+  const pid_t foreground = tcgetpgrp(fd);
+  if (foreground > 0) {
+    kill(-foreground, signal);
+  } else {
+    raise(signal);
+  }
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+// The keyboard modes in which a terminal tells every key: kitty's keyboard protocol and
+// xterm's modifyOtherKeys. A classic terminal sends the same bytes for Ctrl+Enter and Enter,
+// for keypad 7 and 7, and nothing at all for Alt alone; in these modes each key is an escape
+// sequence of its own, and kitty reports releases too (which Alt with the keypad needs).
+//
+//   ESC [ > 4 ; 2 m   xterm's modifyOtherKeys level 2: a key with modifiers that has no
+//                     sequence of its own comes as ESC [ 27 ; mods ; code ~.
+//   ESC [ > 31 u      kitty: push the flags 1 (disambiguate), 2 (event types: press, repeat,
+//                     release), 4 (alternate keys: shifted and base-layout key), 8 (every key
+//                     as an escape code, modifier keys included) and 16 (the text a key types).
+//   ESC [ ? u         kitty: ask for the flags in force; the answer ESC [ ? flags u tells the
+//                     key decoder whether releases will come.
+//   ESC [ < u         kitty: pop the flags pushed, back to the terminal's earlier ones.
+//   ESC [ > 4 m       xterm: modifyOtherKeys back to the terminal's own setting.
+//
+// A terminal that knows neither protocol ignores these sequences, as ECMA-48 asks of any
+// control sequence it does not implement. request and release only write(2) and are
+// async-signal-safe: they are called where the terminal's settings are changed, signal
+// handlers included.
+
+#include <cstdint>
+
+namespace KeyboardModes {
+
+// The bytes that ask for the modes, and those that give them up.
+inline constexpr char kRequest[] = "\x1b[>4;2m\x1b[>31u\x1b[?u";
+inline constexpr char kRelease[] = "\x1b[<u\x1b[>4m";
+
+// Asks the terminal on `fd` for the modes, unless they are already asked for.
+void request(int fd);
+// Gives them up on `fd`, if they were asked for.
+void release(int fd);
+
+// In these modes the terminal sends its signal keys too as sequences (kitty: Ctrl+\ is
+// ESC [ 92 ; 5 u), which the terminal driver does not take for its quit or interrupt character.
+// So the host does what the driver would have done. signalOfKey gives the signal of a key whose
+// byte is the interrupt, quit or suspend character of the terminal on `fd` while its signal keys
+// are on (the key itself is then no key), else 0; signalForeground sends a signal to the
+// terminal's foreground process group, as the driver does.
+int signalOfKey(int fd, uint8_t character);
+void signalForeground(int fd, int signal);
+
+}  // namespace KeyboardModes
