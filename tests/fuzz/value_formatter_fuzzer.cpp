@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "extended_bits.h"
 #include "output/value_formatter.h"
 #include "reference_format.h"
+#include "x87_value.h"
 
 namespace {
 
@@ -63,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // string form is this and a copy.
   char buffer[ValueFormatter::kMaxFixedLength];
   const char* end = ValueFormatter::writeFixed(
-      buffer, extendedFromBits(r.signAndExponent, r.significand), r.kind, r.decimals, r.width);
+      buffer, X87Value::fromBits(r.signAndExponent, r.significand).argument(), r.kind, r.decimals,
+      r.width);
   const std::string text(buffer, static_cast<std::size_t>(end - buffer));
   if (text != expected) report(r, expected, text);
   return 0;

@@ -25,12 +25,24 @@ listing=$(dpkg-deb -c "$deb")
 for file in ./usr/bin/tabulate ./usr/share/doc/tabulate/README.md; do
   grep -q " $file\$" <<<"$listing" || { echo "not in $deb: $file"; echo "$listing"; exit 1; }
 done
+# The package is of the program's architecture, which for a cross build is not this machine's.
+machine=$(LC_ALL=C readelf -h "$work/prefix/bin/tabulate" | sed -n 's/^ *Machine: *//p')
+case $machine in
+  *X86-64*) architecture=amd64 ;;
+  AArch64) architecture=arm64 ;;
+  RISC-V) architecture=riscv64 ;;
+  *) echo "no Debian architecture known for the machine $machine"; exit 1 ;;
+esac
+packaged=$(dpkg-deb -f "$deb" Architecture)
+[ "$packaged" = "$architecture" ] ||
+  { echo "a $machine program in a package for $packaged, not $architecture"; exit 1; }
 # The dependencies were computed from the program as linked: the C library when the program
 # loads it (the sanitizers' builds), nothing when it is linked in (a program without an
 # interpreter).
 depends=$(dpkg-deb -f "$deb" Depends)
 if readelf -l "$work/prefix/bin/tabulate" | grep -q 'INTERP'; then
-  grep -q 'libc6' <<<"$depends" || { echo "no computed dependencies"; exit 1; }
+  grep -q '^libc6 \|, libc6 ' <<<"$depends" || { echo "no computed dependencies: $depends"; exit 1; }
+  [[ $depends != *:* ]] || { echo "architecture-qualified dependencies: $depends"; exit 1; }
 else
   [ -z "$depends" ] || { echo "a statically linked program with dependencies: $depends"; exit 1; }
 fi

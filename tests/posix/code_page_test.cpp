@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+
+#include "system_converter.h"
 
 namespace {
 
@@ -49,10 +52,10 @@ INSTANTIATE_TEST_SUITE_P(
 // The tables against the system's own converters, byte by byte: the same character, or "?"
 // where the system knows none either.
 TEST(CodePageTables, AgreeWithTheSystemConverters) {
-  for (const auto& [page, name] : {std::pair<uint32_t, const char*>{1251, "CP1251"},
-                                   {866, "CP866"},
-                                   {437, "CP437"},
-                                   {1252, "CP1252"}}) {
+  const std::pair<uint32_t, const char*> pages[] = {
+      {1251, "CP1251"}, {866, "CP866"}, {437, "CP437"}, {1252, "CP1252"}};
+  for (const auto& entry : pages) TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(entry.second);
+  for (const auto& [page, name] : pages) {
     iconv_t converter = iconv_open("UTF-32LE", name);
     ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << name;
     for (int byte = 0x80; byte <= 0xFF; ++byte) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "system_converter.h"
+
 namespace {
 
 constexpr uint32_t kShift = ControlKey::kShift;
@@ -336,6 +338,7 @@ TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
 }
 
 TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   EXPECT_EQ(
       describe(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
       describe({{'L', 0x26, 0xC4, kShift}, {'L', 0x26, 0xE4, 0}, {0xC0, 0x29, 0xA8, kShift}}));

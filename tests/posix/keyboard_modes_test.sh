@@ -16,6 +16,8 @@ case_name=$2
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 unset TMUX
 work=$(mktemp -d)
+source "$(dirname "$0")/../support/emulated_program.sh"
+tabulate=$(emulated_program "$tabulate" "$work")
 source "$(dirname "$0")/x11_terminal.sh"
 socket="tabulate-x11-$case_name-$$"
 cleanup() {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "grid_text.h"
+#include "system_converter.h"
 #include "vt_screen.h"
 
 namespace {
@@ -243,6 +244,7 @@ TEST(ScreenRenderer, LeavesTheColoursAloneWhenOnlyTheDefaultsWereUsed) {
 }
 
 TEST(ScreenRenderer, ShowsWhatTheEncodingLacksAsQuestionMarks) {
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   TerminalEncoding koi8r("KOI8-R");
   ScreenBuffer grid(1, 4);
   ScreenRenderer renderer(koi8r, 1, 4);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "system_converter.h"
+
 namespace {
 
 std::string shown(TerminalEncoding& encoding, std::u32string_view characters) {
@@ -43,6 +45,7 @@ TEST(TerminalEncodingDisplay, Utf8) {
 }
 
 TEST(TerminalEncodingDisplay, Koi8r) {
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   TerminalEncoding koi8r("KOI8-R");
   EXPECT_EQ(shown(koi8r, U"Дд Ёё"), "\xE4\xC4 \xB3\xA3");
   EXPECT_EQ(shown(koi8r, U"Умин=-7"), "\xF5\xCD\xC9\xCE=-7");
@@ -52,6 +55,7 @@ TEST(TerminalEncodingDisplay, Koi8r) {
 }
 
 TEST(TerminalEncodingDisplay, Cp866) {
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("CP866");
   TerminalEncoding cp866("CP866");
   EXPECT_EQ(shown(cp866, U"Дано"), "\x84\xA0\xAD\xAE");
   EXPECT_EQ(shown(cp866, U"─☺"), "\xC4?");
@@ -77,6 +81,7 @@ struct CodesetCase {
 class TerminalEncodingCodesets : public testing::TestWithParam<CodesetCase> {};
 
 TEST_P(TerminalEncodingCodesets, ShowAndReadAsciiAsItself) {
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER(GetParam().codeset);
   TerminalEncoding encoding(GetParam().codeset);
   EXPECT_EQ(shown(encoding, U"x Д"), GetParam().shownText);
   EXPECT_EQ(typed(encoding, "ok"), U"ok");
@@ -129,6 +134,7 @@ TEST(TerminalEncodingInput, Utf8BrokenSequences) {
 }
 
 TEST(TerminalEncodingInput, Koi8r) {
+  TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   TerminalEncoding koi8r("KOI8-R");
   EXPECT_EQ(typed(koi8r, "\xE4\xC4 x"), U"Дд x");
 }

@@ -75,6 +75,7 @@ TEST(SignificantDigits, RoundsTheExactExpansionToTheBudget) {
   }
 }
 
+#if TABULATE_X87_LONG_DOUBLE  // the long double forms exist where it is the x87 format
 TEST(SignificantDigits, ReadsTheValueOfALongDouble) {
   const Decimal::ExtendedParts parts = Decimal::decodeExtended(2.8);
   const Decimal::SignificantDigits digits =
@@ -82,6 +83,7 @@ TEST(SignificantDigits, ReadsTheValueOfALongDouble) {
   EXPECT_EQ(digitText(digits), "27999999999999998");
   EXPECT_EQ(digits.exponent, 1);
 }
+#endif
 
 struct DecodeCase {
   const char* what;
@@ -129,6 +131,7 @@ TEST(DecodeExtended, TakesEveryClassOfPatternApart) {
   }
 }
 
+#if TABULATE_X87_LONG_DOUBLE
 TEST(DecodeExtended, ReadsTheBytesOfALongDouble) {
   const Decimal::ExtendedParts one = Decimal::decodeExtended(1.0L);
   EXPECT_EQ(one.kind, kFinite);
@@ -142,6 +145,7 @@ TEST(DecodeExtended, ReadsTheBytesOfALongDouble) {
   EXPECT_EQ(tenth.significand, 0xCCCCCCCCCCCCCCCDu);
   EXPECT_EQ(tenth.exponent, -67);
 }
+#endif
 
 TEST(FloorLog10OfPowerOfTwo, IsExactOverTheWholeExtendedRange) {
   const long double log10OfTwo = std::log10(2.0L);

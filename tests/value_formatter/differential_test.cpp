@@ -13,15 +13,46 @@
 #include <string>
 #include <vector>
 
-#include "extended_bits.h"
 #include "reference_format.h"
+#include "x87_value.h"
 
 namespace {
+
+// The samples' neighbours and quotients are the x87's on every processor: where long double is
+// another format they come from the fields and the software extended type.
+TEST(X87TestValues, StepToTheFormatsNeighboursAndRoundOnce) {
+  struct Case {
+    X87Value value;
+    X87Value towardZero;
+    X87Value awayFromZero;
+  };
+  const Case cases[] = {
+      {X87Value::fromBits(0x3FFF, 0x8000000000000000), X87Value::fromBits(0x3FFE, ~0ull),
+       X87Value::fromBits(0x3FFF, 0x8000000000000001)},
+      {X87Value::fromBits(0xBFFF, ~0ull), X87Value::fromBits(0xBFFF, ~0ull - 1),
+       X87Value::fromBits(0xC000, 0x8000000000000000)},
+      {X87Value::fromBits(0x0001, 0x8000000000000000), X87Value::fromBits(0x0000, ~0ull >> 1),
+       X87Value::fromBits(0x0001, 0x8000000000000001)},
+      {X87Value::fromBits(0x0000, ~0ull >> 1), X87Value::fromBits(0x0000, (~0ull >> 1) - 1),
+       X87Value::fromBits(0x0001, 0x8000000000000000)},
+      {X87Value::fromBits(0x8000, 1), X87Value::fromBits(0x8000, 0), X87Value::fromBits(0x8000, 2)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.value.nextTowardZero() == c.towardZero) << std::hex << c.value.signAndExponent();
+    EXPECT_TRUE(c.value.nextAwayFromZero() == c.awayFromZero)
+        << std::hex << c.value.signAndExponent();
+    // Every one converts to a long double and back unchanged.
+    EXPECT_TRUE(X87Value(c.value.toLongDouble()) == c.value) << std::hex << c.value.significand();
+  }
+  // 1/10 and -2/3 rounded once to 64 bits, up in the last place.
+  EXPECT_TRUE(X87Value::quotient(1, 10) == X87Value::fromBits(0x3FFB, 0xCCCCCCCCCCCCCCCD));
+  EXPECT_TRUE(X87Value::quotient(-2, 3) == X87Value::fromBits(0xBFFE, 0xAAAAAAAAAAAAAAAB));
+}
 
 #if defined(__GLIBC__)
 
 struct Sample {
-  long double value;
+  X87Value value;
   RealKind kind;
   int decimals;
 };
@@ -37,12 +68,15 @@ void expectSameAsReference(const std::vector<Sample>& samples) {
   int failures = 0;
   for (const Sample& s : samples) {
     const std::string expected = Reference::fixedText(
-        std::signbit(s.value), Reference::exactExpansion(std::fabs(s.value)), s.kind, s.decimals);
-    const std::string actual = ValueFormatter::formatFixed(s.value, s.kind, s.decimals, 0);
-    const std::string fromLeadingDigits = Reference::formatFixed(s.value, s.kind, s.decimals, 0);
+        s.value.negative(), Reference::exactExpansion(std::fabs(s.value.toLongDouble())), s.kind,
+        s.decimals);
+    const std::string actual =
+        ValueFormatter::formatFixed(s.value.argument(), s.kind, s.decimals, 0);
+    const std::string fromLeadingDigits = Reference::formatFixed(
+        s.value.signAndExponent(), s.value.significand(), s.kind, s.decimals, 0);
     if (actual == expected && fromLeadingDigits == expected) continue;
     char exact[64];
-    std::snprintf(exact, sizeof exact, "%La", s.value);
+    std::snprintf(exact, sizeof exact, "%La", s.value.toLongDouble());
     ADD_FAILURE() << exact << " (" << nameOf(s.kind) << ", " << s.decimals
                   << " decimals): expected " << expected << ", got " << actual
                   << "; from the leading digits " << fromLeadingDigits;
@@ -61,8 +95,8 @@ class Sampler {
     return kKinds[below(3)];
   }
   int decimals() { return below(21); }
-  Sample sample(long double value) { return {value, kind(), decimals()}; }
-  long double withRandomSign(long double value) { return below(2) ? -value : value; }
+  Sample sample(X87Value value) { return {value, kind(), decimals()}; }
+  X87Value withRandomSign(X87Value value) { return below(2) ? value.negated() : value; }
 
  private:
   std::mt19937_64 random_;
@@ -104,7 +138,7 @@ TEST(FormatFixedAgainstReference, ExtendedPatternsOfModerateMagnitude) {
     const auto sign = static_cast<std::uint16_t>(sampler.below(2) << 15);
     const std::uint64_t significand = sampler.bits() | 0x8000000000000000;
     samples.push_back(
-        sampler.sample(extendedFromBits(static_cast<std::uint16_t>(sign | field), significand)));
+        sampler.sample(X87Value::fromBits(static_cast<std::uint16_t>(sign | field), significand)));
   }
   expectSameAsReference(samples);
 }
@@ -121,7 +155,7 @@ TEST(FormatFixedAgainstReference, ExtendedPatternsAtTheEndsOfTheRange) {
     std::uint64_t significand = sampler.bits() >> sampler.below(64);
     significand = field != 0 ? significand | 0x8000000000000000 : significand >> 1;
     if (significand == 0) significand = 1;
-    samples.push_back(sampler.sample(extendedFromBits(
+    samples.push_back(sampler.sample(X87Value::fromBits(
         static_cast<std::uint16_t>(field | (sampler.below(2) << 15)), significand)));
   }
   expectSameAsReference(samples);
@@ -144,11 +178,11 @@ TEST(FormatFixedAgainstReference, ExactHalvesAtTheBudget) {
         const long double offset = std::floor(range * (sampler.bits() >> 11) * 0x1p-53L);
         auto y = static_cast<std::uint64_t>(low + offset) | 1;
         if (static_cast<long double>(y) >= high) y -= 2;
-        const long double value = std::ldexp(static_cast<long double>(y), -t);
+        const X87Value value = std::ldexp(static_cast<long double>(y), -t);
         samples.push_back({sampler.withRandomSign(value), kind, sampler.decimals()});
         // And one unit in the last place to either side: no longer a half.
-        samples.push_back({std::nextafter(value, 0.0L), kind, sampler.decimals()});
-        samples.push_back({std::nextafter(value, 1e30L), kind, sampler.decimals()});
+        samples.push_back({value.nextTowardZero(), kind, sampler.decimals()});
+        samples.push_back({value.nextAwayFromZero(), kind, sampler.decimals()});
       }
     }
   }
@@ -162,10 +196,10 @@ TEST(FormatFixedAgainstReference, ExactHalvesAtTheRequestedPlace) {
   for (int i = 0; i < 800; ++i) {
     const int t = 1 + sampler.below(20);
     const auto k = static_cast<long double>((sampler.bits() >> (40 + sampler.below(24))) | 1);
-    const long double value = std::ldexp(k, -t);
+    const X87Value value = std::ldexp(k, -t);
     samples.push_back({sampler.withRandomSign(value), sampler.kind(), t - 1});
-    samples.push_back({std::nextafter(value, 0.0L), sampler.kind(), t - 1});
-    const double nearestDouble = static_cast<double>(value);
+    samples.push_back({value.nextTowardZero(), sampler.kind(), t - 1});
+    const double nearestDouble = static_cast<double>(value.toLongDouble());
     samples.push_back({std::nextafter(nearestDouble, 1e300), sampler.kind(), t - 1});
   }
   expectSameAsReference(samples);
@@ -181,7 +215,7 @@ TEST(FormatFixedAgainstReference, DecimalLookingValues) {
     const auto numerator = static_cast<double>(10 * sampler.below(10000000) + 5);
     const double scale = std::pow(10.0, places);
     const double nearestDouble = numerator / scale;
-    const long double nearestExtended = static_cast<long double>(numerator) / scale;
+    const X87Value nearestExtended = X87Value::quotient(numerator, scale);
     samples.push_back({sampler.withRandomSign(nearestDouble), sampler.kind(), places - 1});
     samples.push_back({sampler.withRandomSign(nearestExtended), sampler.kind(), places - 1});
     samples.push_back({nearestDouble, sampler.kind(), sampler.decimals()});
@@ -205,7 +239,7 @@ TEST(FormatFixedAgainstReference, EveryEncodingWidthAndRequest) {
     const std::string expected =
         Reference::formatFixed(signAndExponent, significand, kind, decimals, width);
     const std::string actual = ValueFormatter::formatFixed(
-        extendedFromBits(signAndExponent, significand), kind, decimals, width);
+        X87Value::fromBits(signAndExponent, significand).argument(), kind, decimals, width);
     if (actual == expected) continue;
     ADD_FAILURE() << std::hex << signAndExponent << ":" << significand << std::dec << " ("
                   << nameOf(kind) << ", " << decimals << " decimals, width " << width

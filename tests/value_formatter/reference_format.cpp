@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "extended_bits.h"
+#include "x87_value.h"
 
 namespace Reference {
 
@@ -174,19 +174,9 @@ std::string formatFixed(std::uint16_t signAndExponent, std::uint64_t significand
   // A pseudo-denormal has the value of the normal with exponent field 1.
   const int canonicalField = field == 0 && integerBit ? 1 : field;
   const long double magnitude =
-      extendedFromBits(static_cast<std::uint16_t>(canonicalField), significand);
+      X87Value::fromBits(static_cast<std::uint16_t>(canonicalField), significand).toLongDouble();
   const Expansion x = leadingExpansion(magnitude, budgetOf(kind) + 1);
   return aligned(fixedText(negative, x, kind, decimals), width);
-}
-
-std::string formatFixed(long double value, RealKind kind, int decimals, int width) {
-  unsigned char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::memcpy(&significand, bytes, sizeof significand);
-  std::memcpy(&signAndExponent, bytes + sizeof significand, sizeof signAndExponent);
-  return formatFixed(signAndExponent, significand, kind, decimals, width);
 }
 
 }  // namespace Reference

@@ -4,7 +4,8 @@
 // library's exact decimal expansion ("%.*Le"; glibc prints a long double exactly at any
 // precision and in every rounding mode), and the formatting rules are applied to that string one
 // by one: round to the budget half to even looking at the whole tail, cut at the requested place
-// with the near-five rule, lay out, align.
+// with the near-five rule, lay out, align. Where long double is binary128 rather than the x87
+// format it holds every x87 value exactly, so the library expands the same number.
 //
 // It needs the GNU C library; nothing of the formatter is shared with it.
 
@@ -41,9 +42,6 @@ std::string fixedText(bool negative, Expansion x, RealKind kind, int decimals);
 // 0 … 216 decimals and widths outside 0 … 255 are clamped. Uses leadingExpansion.
 std::string formatFixed(std::uint16_t signAndExponent, std::uint64_t significand, RealKind kind,
                         int decimals, int width);
-
-// The same for a long double.
-std::string formatFixed(long double value, RealKind kind, int decimals, int width);
 
 // The budget of a kind: 10, 17 or 21 digits.
 int budgetOf(RealKind kind);

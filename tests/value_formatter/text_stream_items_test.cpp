@@ -9,6 +9,7 @@
 
 #include "output/text_stream.h"
 #include "output/value_formatter.h"
+#include "x87_value.h"
 
 namespace {
 
@@ -26,12 +27,12 @@ TEST(TextOutputNumbers, StagesTheFormattersText) {
   RecordingSink sink;
   TextOutput output(sink);
   output.put("x = ");
-  output.putFixed(5.1, RealKind::Double, 1, 0);
+  output.putFixed(X87Value(5.1).argument(), RealKind::Double, 1, 0);
   output.put(", u = ");
-  output.putFixed(-0x1.c29d7ec23c899p+2, RealKind::Double, 3, 8);
+  output.putFixed(X87Value(-0x1.c29d7ec23c899p+2).argument(), RealKind::Double, 3, 8);
   output.put(", z = ");
   output.putInteger(-32768, 0);
-  output.putFixed(NAN, RealKind::Double, 2, 5);
+  output.putFixed(X87Value(NAN).argument(), RealKind::Double, 2, 5);
   output.endWriteLine();
   ASSERT_EQ(sink.writes.size(), 1u);
   EXPECT_EQ(sink.writes[0], "x = 5.1, u =   -7.041, z = -32768  Nan\r\n");
@@ -43,10 +44,11 @@ TEST(TextOutputNumbers, ALongNumberArrivesInPieces) {
   RecordingSink sink;
   TextOutput output(sink);
   output.put("[");
-  output.putFixed(1e300, RealKind::Double, 2, 0);
+  output.putFixed(X87Value(1e300).argument(), RealKind::Double, 2, 0);
   output.put("]");
   output.endWrite();
-  const std::string number = ValueFormatter::formatFixed(1e300, RealKind::Double, 2, 0);
+  const std::string number =
+      ValueFormatter::formatFixed(X87Value(1e300).argument(), RealKind::Double, 2, 0);
   ASSERT_EQ(number.size(), 304u);
   ASSERT_EQ(sink.writes.size(), 2u);
   EXPECT_EQ(sink.writes[0].size(), 256u);

@@ -14,7 +14,7 @@
 #include "platform/x87_environment.h"
 #endif
 
-#include "extended_bits.h"
+#include "x87_value.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string blanks(int count) {
 
 struct FixedCase {
   const char* what;
-  long double value;
+  X87Value value;
   RealKind kind;
   int decimals;
   int width;
@@ -43,17 +43,23 @@ const double kRowX1 = 5.1;
 const double kRowX2 = kRowX1 + 2.5;
 const double kRowX3 = kRowX2 + 2.5;
 
-const long double kQuietNan = std::numeric_limits<long double>::quiet_NaN();
-const long double kInfinity = std::numeric_limits<long double>::infinity();
-const long double kSmallestDenormal = extendedFromBits(0x0000, 1);
-const long double kLargestExtended = std::numeric_limits<long double>::max();
+// The format's special values and extremes, and decimal values rounded once to its 64 bits, as
+// the compiler rounds 5.1L, 0.1L and 2.8L for it: given by their fields on every processor (a
+// test below checks them where long double is the x87 format).
+const X87Value kQuietNan = X87Value::fromBits(0x7FFF, 0xC000000000000000);
+const X87Value kInfinity = X87Value::fromBits(0x7FFF, 0x8000000000000000);
+const X87Value kSmallestDenormal = X87Value::fromBits(0x0000, 1);
+const X87Value kLargestExtended = X87Value::fromBits(0x7FFE, 0xFFFFFFFFFFFFFFFF);
+const X87Value kFivePointOne = X87Value::fromBits(0x4001, 0xA333333333333333);
+const X87Value kOneTenth = X87Value::fromBits(0x3FFB, 0xCCCCCCCCCCCCCCCD);
+const X87Value kTwoPointEight = X87Value::fromBits(0x4000, 0xB333333333333333);
 const double kSmallestDoubleDenormal = std::numeric_limits<double>::denorm_min();
 const double kLargestDouble = std::numeric_limits<double>::max();
 
 const std::vector<FixedCase> kFixedCases = {
     // The run's items.
     {"y = 2.8", 2.8, kDouble, 1, 0, "2.8"},
-    {"x1 = 5.1", 5.1L, kExtended, 1, 0, "5.1"},
+    {"x1 = 5.1", kFivePointOne, kExtended, 1, 0, "5.1"},
     {"xk = 10.5", 10.5f, kSingle, 1, 0, "10.5"},
     {"h = 2.5", 2.5f, kSingle, 1, 0, "2.5"},
     {"x, row 1", kRowX1, kDouble, 1, 0, "5.1"},
@@ -91,9 +97,9 @@ const std::vector<FixedCase> kFixedCases = {
     {"1e23, Single", 1e23, kSingle, 0, 0, "100000000000000000000000"},
     {"1.23456789012345, Single", 1.23456789012345, kSingle, 12, 0, "1.234567890000"},
     {"1.23456789012345, Double", 1.23456789012345, kDouble, 12, 0, "1.234567890123"},
-    {"0.1L, Extended, 20 places", 0.1L, kExtended, 20, 0, "0.10000000000000000000"},
-    {"0.1L, Extended, 21 places", 0.1L, kExtended, 21, 0, "0.100000000000000000001"},
-    {"0.1L, Double, 21 places", 0.1L, kDouble, 21, 0, "0.100000000000000000000"},
+    {"0.1L, Extended, 20 places", kOneTenth, kExtended, 20, 0, "0.10000000000000000000"},
+    {"0.1L, Extended, 21 places", kOneTenth, kExtended, 21, 0, "0.100000000000000000001"},
+    {"0.1L, Double, 21 places", kOneTenth, kDouble, 21, 0, "0.100000000000000000000"},
     {"123456789012345675, Double", 123456789012345675.0L, kDouble, 0, 0, "123456789012345680"},
     {"123456789012345675, Extended", 123456789012345675.0L, kExtended, 0, 0, "123456789012345675"},
 
@@ -137,23 +143,23 @@ const std::vector<FixedCase> kFixedCases = {
 
     // Special values and encodings that are no number.
     {"NaN", kQuietNan, kDouble, 3, 0, "Nan"},
-    {"negative NaN", extendedFromBits(0xFFFF, 0xC000000000000000), kDouble, 3, 0, "Nan"},
-    {"signalling NaN", extendedFromBits(0x7FFF, 0x8000000000000001), kDouble, 3, 0, "Nan"},
+    {"negative NaN", X87Value::fromBits(0xFFFF, 0xC000000000000000), kDouble, 3, 0, "Nan"},
+    {"signalling NaN", X87Value::fromBits(0x7FFF, 0x8000000000000001), kDouble, 3, 0, "Nan"},
     {"NaN in width 5", kQuietNan, kDouble, 3, 5, "  Nan"},
     {"+infinity", kInfinity, kDouble, 3, 0, "+Inf"},
-    {"-infinity", -kInfinity, kSingle, 1, 0, "-Inf"},
+    {"-infinity", kInfinity.negated(), kSingle, 1, 0, "-Inf"},
     {"+infinity in width 6", kInfinity, kDouble, 3, 6, "  +Inf"},
-    {"pseudo-infinity", extendedFromBits(0x7FFF, 0), kDouble, 3, 0, "Nan"},
-    {"pseudo-NaN", extendedFromBits(0x7FFF, 0x4000000000000001), kDouble, 3, 0, "Nan"},
-    {"unnormal 1.0", extendedFromBits(0x3FFF, 0x4000000000000000), kDouble, 3, 0, "Nan"},
-    {"negative unnormal zero", extendedFromBits(0xC000, 0), kDouble, 3, 0, "Nan"},
+    {"pseudo-infinity", X87Value::fromBits(0x7FFF, 0), kDouble, 3, 0, "Nan"},
+    {"pseudo-NaN", X87Value::fromBits(0x7FFF, 0x4000000000000001), kDouble, 3, 0, "Nan"},
+    {"unnormal 1.0", X87Value::fromBits(0x3FFF, 0x4000000000000000), kDouble, 3, 0, "Nan"},
+    {"negative unnormal zero", X87Value::fromBits(0xC000, 0), kDouble, 3, 0, "Nan"},
 
     // Denormals and the smallest values.
     {"smallest denormal", kSmallestDenormal, kExtended, 3, 0, "0.000"},
     {"smallest denormal, 216 places", kSmallestDenormal, kExtended, 216, 0, "0." + zeros(216)},
-    {"negative smallest denormal", -kSmallestDenormal, kExtended, 3, 0, "-0.000"},
-    {"pseudo-denormal", extendedFromBits(0x0000, 0x8000000000000000), kExtended, 2, 0, "0.00"},
-    {"negative pseudo-denormal", extendedFromBits(0x8000, 0x8000000000000001), kExtended, 2, 0,
+    {"negative smallest denormal", kSmallestDenormal.negated(), kExtended, 3, 0, "-0.000"},
+    {"pseudo-denormal", X87Value::fromBits(0x0000, 0x8000000000000000), kExtended, 2, 0, "0.00"},
+    {"negative pseudo-denormal", X87Value::fromBits(0x8000, 0x8000000000000001), kExtended, 2, 0,
      "-0.00"},
     {"smallest double denormal", kSmallestDoubleDenormal, kDouble, 3, 0, "0.000"},
     {"smallest double denormal, 216 places", kSmallestDoubleDenormal, kDouble, 216, 0,
@@ -195,29 +201,31 @@ const std::vector<FixedCase> kFixedCases = {
     {"NaN in INT_MAX width", kQuietNan, kDouble, 1, INT_MAX, blanks(252) + "Nan"},
 };
 
+// Each value as the program hands it over here: a long double where that is the x87 format,
+// else its fields.
 TEST(FormatFixed, GivesTheTextOfEveryCase) {
   for (const FixedCase& c : kFixedCases) {
-    EXPECT_EQ(ValueFormatter::formatFixed(c.value, c.kind, c.decimals, c.width), c.text) << c.what;
+    EXPECT_EQ(ValueFormatter::formatFixed(c.value.argument(), c.kind, c.decimals, c.width), c.text)
+        << c.what;
   }
 }
 
-// The fields of a long double, as another processor's software extended type hands them over.
-ValueFormatter::ExtendedFields fieldsOf(long double value) {
-  unsigned char bytes[sizeof value];
-  std::memcpy(bytes, &value, sizeof value);
-  std::uint64_t significand;
-  std::uint16_t signAndExponent;
-  std::memcpy(&significand, bytes, sizeof significand);
-  std::memcpy(&signAndExponent, bytes + sizeof significand, sizeof signAndExponent);
-  return {(signAndExponent & 0x8000) != 0, static_cast<std::uint16_t>(signAndExponent & 0x7FFF),
-          significand};
+#if TABULATE_X87_LONG_DOUBLE
+TEST(FormatFixed, TablesDecimalValuesAreTheCompilersLongDoubles) {
+  EXPECT_TRUE(kFivePointOne == X87Value(5.1L));
+  EXPECT_TRUE(kOneTenth == X87Value(0.1L));
+  EXPECT_TRUE(kTwoPointEight == X87Value(2.8L));
+  EXPECT_TRUE(kQuietNan == X87Value(std::numeric_limits<long double>::quiet_NaN()));
+  EXPECT_TRUE(kInfinity == X87Value(std::numeric_limits<long double>::infinity()));
+  EXPECT_TRUE(kLargestExtended == X87Value(std::numeric_limits<long double>::max()));
 }
+#endif
 
-// Every case of the table again, the value given by its fields: the same text, from both the
-// string and the write form.
+// Every case of the table again, the value given by its fields, as another processor's software
+// extended type hands them over: the same text, from both the string and the write form.
 TEST(FormatFixed, GivesTheSameTextFromTheFields) {
   for (const FixedCase& c : kFixedCases) {
-    const ValueFormatter::ExtendedFields fields = fieldsOf(c.value);
+    const ValueFormatter::ExtendedFields fields = c.value.fields();
     EXPECT_EQ(ValueFormatter::formatFixed(fields, c.kind, c.decimals, c.width), c.text) << c.what;
     char text[ValueFormatter::kMaxFixedLength];
     char* end = ValueFormatter::writeFixed(text, fields, c.kind, c.decimals, c.width);
@@ -273,34 +281,34 @@ TEST(FormatInteger, GivesTheTextOfEveryCase) {
 
 // Arguments whose floating-point handling would raise invalid operation, division by zero or
 // overflow: signalling and quiet NaNs, invalid encodings, infinities, extremes.
-std::vector<long double> hazardousArguments() {
-  return {extendedFromBits(0x7FFF, 0x8000000000000001),  // signalling NaN
-          extendedFromBits(0xFFFF, 0xA000000000000000),  // negative signalling NaN
+std::vector<X87Value> hazardousArguments() {
+  return {X87Value::fromBits(0x7FFF, 0x8000000000000001),  // signalling NaN
+          X87Value::fromBits(0xFFFF, 0xA000000000000000),  // negative signalling NaN
           kQuietNan,
-          extendedFromBits(0x7FFF, 0),                   // pseudo-infinity
-          extendedFromBits(0x3FFF, 0x4000000000000000),  // unnormal
-          extendedFromBits(0x0000, 0x8000000000000000),  // pseudo-denormal
+          X87Value::fromBits(0x7FFF, 0),                   // pseudo-infinity
+          X87Value::fromBits(0x3FFF, 0x4000000000000000),  // unnormal
+          X87Value::fromBits(0x0000, 0x8000000000000000),  // pseudo-denormal
           kInfinity,
-          -kInfinity,
+          kInfinity.negated(),
           kSmallestDenormal,
           kLargestExtended,
-          -kLargestExtended,
-          -0.0L,
-          2.8L};
+          kLargestExtended.negated(),
+          X87Value::fromBits(0x8000, 0),  // -0.0L
+          kTwoPointEight};
 }
 
-std::vector<std::string> formatAll(const std::vector<long double>& values) {
+std::vector<std::string> formatAll(const std::vector<X87Value>& values) {
   std::vector<std::string> texts;
-  for (long double value : values) {
+  for (const X87Value& value : values) {
     for (RealKind kind : {kSingle, kDouble, kExtended}) {
-      texts.push_back(ValueFormatter::formatFixed(value, kind, 3, 0));
+      texts.push_back(ValueFormatter::formatFixed(value.argument(), kind, 3, 0));
     }
   }
   return texts;
 }
 
 TEST(FormatFixed, RaisesNoFloatingPointException) {
-  const std::vector<long double> values = hazardousArguments();
+  const std::vector<X87Value> values = hazardousArguments();
   std::feclearexcept(FE_ALL_EXCEPT);
   const std::vector<std::string> texts = formatAll(values);
   const int raised = std::fetestexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
@@ -312,7 +320,7 @@ TEST(FormatFixed, RaisesNoFloatingPointException) {
 // The program's own environment: invalid operation, division by zero and overflow unmasked on
 // both the x87 and the SSE unit. Any such operation on an argument ends this test with SIGFPE.
 TEST(FormatFixed, RunsWithTheProgramsTrapsUnmasked) {
-  const std::vector<long double> values = hazardousArguments();
+  const std::vector<X87Value> values = hazardousArguments();
   X87::resetEnvironment();
   const std::vector<std::string> texts = formatAll(values);
   std::fesetenv(FE_DFL_ENV);
