@@ -13,19 +13,19 @@
 namespace {
 
 // The system's converter between one encoding and UTF-32LE, one character at a time.
-class SystemConverter {
+class IconvConverter {
  public:
-  explicit SystemConverter(const char* codeset)
+  explicit IconvConverter(const char* codeset)
       : toUnicode_(iconv_open("UTF-32LE", codeset)),
         fromUnicode_(iconv_open(codeset, "UTF-32LE")) {}
-  ~SystemConverter() {
+  ~IconvConverter() {
     if (known()) {
       iconv_close(toUnicode_);
       iconv_close(fromUnicode_);
     }
   }
-  SystemConverter(const SystemConverter&) = delete;
-  SystemConverter& operator=(const SystemConverter&) = delete;
+  IconvConverter(const IconvConverter&) = delete;
+  IconvConverter& operator=(const IconvConverter&) = delete;
 
   bool known() const { return toUnicode_ != kNone && fromUnicode_ != kNone; }
 
@@ -81,7 +81,11 @@ class SingleByteEncodings : public testing::TestWithParam<EncodingCase> {};
 TEST_P(SingleByteEncodings, AgreeWithTheSystemConverters) {
   const SingleByteEncoding* encoding = SingleByteEncoding::named(GetParam().name);
   ASSERT_NE(encoding, nullptr) << GetParam().name;
-  SystemConverter system(GetParam().systemName);
+  IconvConverter system(GetParam().systemName);
+#if TABULATE_TESTS_CROSS_COMPILED
+  // Built for another processor: the cross compiler's sysroot has no converter modules.
+  if (!system.known()) GTEST_SKIP() << "no converter module for " << GetParam().systemName;
+#endif
   ASSERT_TRUE(system.known()) << GetParam().systemName;
   for (int byte = 0; byte <= 0xFF; ++byte) {
     EXPECT_EQ(static_cast<uint32_t>(encoding->character(static_cast<uint8_t>(byte))),
