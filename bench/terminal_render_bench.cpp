@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "output/screen_buffer.h"
-#include "output/utf8.h"
-#include "platform/posix/terminal/key_decoder.h"
-#include "platform/posix/terminal/screen_renderer.h"
+#include "key_decoder.h"
 #include "report_fixture.h"
+#include "screen_buffer.h"
+#include "screen_renderer.h"
+#include "utf8.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <fmt/format.h>
 #endif
 
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 
 namespace {
 

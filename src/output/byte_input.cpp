@@ -1,4 +1,4 @@
-#include "output/byte_input.h"
+#include "byte_input.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/console_host.h"
-#include "output/key_event_queue.h"
+#include "console_host.h"
+#include "key_event_queue.h"
 
 // The line ends of a byte stream: CR and LF each end a line, and a CR LF pair ends one, even when
 // a read ends between the two.

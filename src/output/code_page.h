@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/code_page_tables.h"
+#include "code_page_tables.h"
 
 namespace CodePage {
 

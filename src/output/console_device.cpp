@@ -1,4 +1,4 @@
-#include "output/console_device.h"
+#include "console_device.h"
 
 // Sections: open and close; the screen (clearing, placing bytes, scrolling, writing text); the
 // line editor (reading keys, the key table).

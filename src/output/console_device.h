@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "output/console_host.h"
-#include "output/text_stream.h"
+#include "console_host.h"
+#include "text_stream.h"
 
 class ConsoleDevice : public TextSink, public LineSource {
  public:

@@ -1,4 +1,4 @@
-#include "output/decimal_bignum.h"
+#include "decimal_bignum.h"
 
 #include <algorithm>
 #include <array>

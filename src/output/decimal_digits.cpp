@@ -1,4 +1,4 @@
-#include "output/decimal_digits.h"
+#include "decimal_digits.h"
 
 #include <algorithm>
 #include <array>

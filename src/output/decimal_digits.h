@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "output/decimal_bignum.h"
+#include "decimal_bignum.h"
 
 namespace Decimal {
 

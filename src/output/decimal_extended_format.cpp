@@ -1,4 +1,4 @@
-#include "output/decimal_extended_format.h"
+#include "decimal_extended_format.h"
 
 #include <cstring>
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "output/value_formatter.h"  // TABULATE_X87_LONG_DOUBLE
+#include "value_formatter.h"  // TABULATE_X87_LONG_DOUBLE
 
 namespace Decimal {
 

@@ -1,4 +1,4 @@
-#include "output/key_event_queue.h"
+#include "key_event_queue.h"
 
 std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
   std::array<InputEvent, 2> events{};

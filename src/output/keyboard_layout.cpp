@@ -1,10 +1,10 @@
-#include "output/keyboard_layout.h"
+#include "keyboard_layout.h"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "output/console_host.h"
+#include "console_host.h"
 
 namespace {
 

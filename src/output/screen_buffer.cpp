@@ -1,4 +1,4 @@
-#include "output/screen_buffer.h"
+#include "screen_buffer.h"
 
 #include <algorithm>
 #include <cstdlib>

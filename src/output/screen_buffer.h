@@ -31,7 +31,7 @@
 #include <memory>
 #include <vector>
 
-#include "output/console_host.h"
+#include "console_host.h"
 
 struct Cell {
   char32_t character = U' ';

@@ -1,4 +1,4 @@
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "output/decimal_digits.h"
-#include "output/decimal_extended_format.h"
+#include "decimal_digits.h"
+#include "decimal_extended_format.h"
 
 namespace ValueFormatter {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "tabulation/failure_record.h"
+#include "failure_record.h"
 
 namespace FaultTrap {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "output/console_host.h"
-#include "output/text_stream.h"
+#include "console_host.h"
+#include "text_stream.h"
 
 namespace Platform {
 

@@ -1,9 +1,9 @@
-#include "tabulation/failure_report.h"
+#include "failure_report.h"
 
 #include <cstdint>
 #include <string>
 
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "tabulation/soft_extended.h"
+#include "soft_extended.h"
 
 #include <bit>
 #include <cstring>
 
-#include "tabulation/soft_extended_rounding.h"
+#include "soft_extended_rounding.h"
 
 using Uint128 = SoftExtended::Uint128;
 using Flags = SoftExtended::Flags;

@@ -1,4 +1,4 @@
-#include "tabulation/standard_io.h"
+#include "standard_io.h"
 
 TextInput standardInput;
 TextOutput standardOutput;

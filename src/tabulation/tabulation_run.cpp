@@ -1,13 +1,13 @@
-#include "tabulation/tabulation_run.h"
+#include "tabulation_run.h"
 
 #include <cstdint>
 
-#include "output/value_formatter.h"
-#include "tabulation/evaluation.h"
+#include "evaluation.h"
+#include "value_formatter.h"
 #if !defined(__x86_64__)
 #endif
-#include "tabulation/standard_io.h"
-#include "tabulation/windows1251.h"
+#include "standard_io.h"
+#include "windows1251.h"
 
 // Test builds of the program may give z another value to provoke a fault.
 #ifndef TABULATE_GIVEN_Z

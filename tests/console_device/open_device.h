@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "console_device.h"
 #include "memory_console_host.h"
-#include "output/console_device.h"
-#include "output/text_stream.h"
+#include "text_stream.h"
 
 struct OpenDevice {
   explicit OpenDevice(const MemoryConsoleSetup& setup) : host(setup), device(host) {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "output/text_stream.h"
+#include "text_stream.h"
 
 namespace {
 

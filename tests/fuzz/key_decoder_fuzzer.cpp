@@ -20,7 +20,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/posix/terminal/key_decoder.h"
+#include "key_decoder.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <span>
 #include <vector>
 
+#include "console_device.h"
 #include "line_editor_model.h"
 #include "memory_console_host.h"
-#include "output/console_device.h"
-#include "output/text_stream.h"
+#include "text_stream.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "output/console_host.h"
+#include "console_host.h"
 
 class LineEditorModel {
  public:

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "output/screen_buffer.h"
-#include "platform/posix/terminal/screen_renderer.h"
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "screen_buffer.h"
+#include "screen_renderer.h"
+#include "terminal_encoding.h"
 #include "vt_screen.h"
 
 namespace {

@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "terminal_encoding.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include <cstring>
 #include <string>
 
-#include "output/value_formatter.h"
 #include "reference_format.h"
+#include "value_formatter.h"
 #include "x87_value.h"
 
 namespace {

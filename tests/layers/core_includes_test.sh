@@ -41,7 +41,10 @@ for folder in "${core_folders[@]}"; do
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
         header=${BASH_REMATCH[1]}
         found=""
-        for candidate in "$(dirname "$file")/$header" "$src/$header" "$src/$folder/$header"; do
+        # Where the compiler looks: the file's own folder, then each library's include folder.
+        candidates=("$(dirname "$file")/$header")
+        for core in "${core_folders[@]}"; do candidates+=("$src/$core/$header"); done
+        for candidate in "${candidates[@]}"; do
           if [ -f "$candidate" ]; then found=$candidate; break; fi
         done
         if [ -z "$found" ] || ! in_core "$found"; then

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/cell_glyph.h"
+#include "cell_glyph.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "output/screen_buffer.h"
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "screen_buffer.h"
+#include "terminal_encoding.h"
 
 inline std::vector<std::string> gridText(const ScreenBuffer& grid) {
   TerminalEncoding utf8("UTF-8");

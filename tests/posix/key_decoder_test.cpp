@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/key_decoder.h"
+#include "key_decoder.h"
 
 #include <gtest/gtest.h>
 

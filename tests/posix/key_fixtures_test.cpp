@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/terminal/key_decoder.h"
+#include "key_decoder.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/posix/terminal/terminal_session.h"
+#include "terminal_session.h"
 
 namespace {
 

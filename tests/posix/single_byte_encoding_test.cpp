@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/single_byte_encoding.h"
+#include "single_byte_encoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "output/utf8.h"
+#include "utf8.h"
 
 namespace {
 

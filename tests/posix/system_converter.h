@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "terminal_encoding.h"
 
 namespace SystemConverter {
 

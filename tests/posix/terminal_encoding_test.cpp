@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "terminal_encoding.h"
 
 #include <gtest/gtest.h>
 

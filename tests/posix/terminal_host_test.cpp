@@ -1,7 +1,7 @@
 // The host over a pseudo-terminal (the test plays the terminal at its master side) and with
 // standard input and output redirected to pipes and files.
 
-#include "platform/posix/terminal/terminal_host.h"
+#include "terminal_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/posix/terminal/keyboard_modes.h"
+#include "keyboard_modes.h"
 #include "vt_screen.h"
 
 namespace {

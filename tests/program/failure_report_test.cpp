@@ -1,4 +1,4 @@
-#include "tabulation/failure_report.h"
+#include "failure_report.h"
 
 #include <gtest/gtest.h>
 

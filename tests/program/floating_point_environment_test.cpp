@@ -1,4 +1,4 @@
-#include "platform/x87_environment.h"
+#include "x87_environment.h"
 
 #include <gtest/gtest.h>
 

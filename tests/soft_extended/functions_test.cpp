@@ -12,7 +12,7 @@
 #include <string>
 
 #include "operands.h"
-#include "tabulation/soft_extended.h"
+#include "soft_extended.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <set>
 
-#include "tabulation/evaluation.h"
+#include "evaluation.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "operands.h"
-#include "tabulation/soft_extended.h"
+#include "soft_extended.h"
 
 namespace X87Reference {
 

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "output/code_page.h"
-#include "output/utf8.h"
+#include "code_page.h"
+#include "utf8.h"
 
 namespace CodePages {
 

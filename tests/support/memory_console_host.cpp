@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "code_pages.h"
-#include "output/key_event_queue.h"
-#include "output/keyboard_layout.h"
+#include "key_event_queue.h"
+#include "keyboard_layout.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "output/console_host.h"
-#include "output/screen_buffer.h"
+#include "console_host.h"
+#include "screen_buffer.h"
 
 // How a test sets the console up; every field has the value of a plain 80×25 console.
 struct MemoryConsoleSetup {

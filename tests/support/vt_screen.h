@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "output/screen_buffer.h"
+#include "screen_buffer.h"
 
 class VtScreen {
  public:

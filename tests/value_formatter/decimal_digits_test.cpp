@@ -1,4 +1,4 @@
-#include "output/decimal_digits.h"
+#include "decimal_digits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "output/decimal_bignum.h"
-#include "output/decimal_extended_format.h"
+#include "decimal_bignum.h"
+#include "decimal_extended_format.h"
 
 namespace {
 

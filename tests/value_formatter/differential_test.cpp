@@ -1,7 +1,7 @@
 // formatFixed against the reference built on the C library's exact decimal expansions
 // (reference_format.h), over seeded samples, so that a failure repeats.
 
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 
 namespace Reference {
 

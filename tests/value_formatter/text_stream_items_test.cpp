@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "output/text_stream.h"
-#include "output/value_formatter.h"
+#include "text_stream.h"
+#include "value_formatter.h"
 #include "x87_value.h"
 
 namespace {

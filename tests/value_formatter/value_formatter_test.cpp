@@ -1,4 +1,4 @@
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#include "platform/x87_environment.h"
+#include "x87_environment.h"
 #endif
 
 #include "x87_value.h"

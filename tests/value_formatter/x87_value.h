@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "output/value_formatter.h"
+#include "value_formatter.h"
 #if !TABULATE_X87_LONG_DOUBLE
-#include "tabulation/soft_extended.h"
+#include "soft_extended.h"
 #endif
 
 class X87Value {

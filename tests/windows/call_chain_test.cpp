@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/win32/call_chain.h"
+#include "call_chain.h"
 
 namespace {
 

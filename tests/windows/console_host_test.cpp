@@ -7,8 +7,8 @@
 #include <string>
 #include <thread>
 
-#include "output/console_device.h"
-#include "platform/win32/win32_console_host.h"
+#include "console_device.h"
+#include "win32_console_host.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "platform/fault_trap.h"
-#include "platform/process.h"
-#include "platform/win32/failure_number.h"
-#include "platform/x87_environment.h"
+#include "failure_number.h"
+#include "fault_trap.h"
+#include "process.h"
+#include "x87_environment.h"
 
 namespace {
 

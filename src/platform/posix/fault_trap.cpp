@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
-#include "platform/fault_trap_common.h"
-#include "platform/posix/terminal/terminal_session.h"
-#include "platform/x87_environment.h"
+#include "fault_trap_common.h"
+#include "terminal_session.h"
+#include "x87_environment.h"
 
 namespace {
 

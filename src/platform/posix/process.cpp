@@ -5,10 +5,10 @@
 
 #include <cerrno>
 
-#include "platform/posix/terminal/terminal_host.h"
-#include "platform/process.h"
+#include "process.h"
+#include "terminal_host.h"
 #if defined(__x86_64__)
-#include "platform/x87_environment.h"
+#include "x87_environment.h"
 #endif
 
 namespace {

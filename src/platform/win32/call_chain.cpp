@@ -1,9 +1,9 @@
-#include "platform/win32/call_chain.h"
+#include "call_chain.h"
 
 #include <atomic>
 #include <cstddef>
 
-#include "platform/fault_trap_common.h"
+#include "fault_trap_common.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/win32/windows_api.h"
-#include "tabulation/failure_record.h"
+#include "failure_record.h"
+#include "windows_api.h"
 
 namespace CallChain {
 

@@ -14,9 +14,9 @@
 // the input operations serve the events made of them, and the pause reads the next bytes,
 // blocking until some arrive or the input ends.
 
-#include "output/console_host.h"
-#include "output/byte_input.h"
-#include "platform/win32/windows_api.h"
+#include "byte_input.h"
+#include "console_host.h"
+#include "windows_api.h"
 
 class Win32ConsoleHost final : public ConsoleHost {
  public:

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "output/code_page.h"
+#include "code_page.h"
 
 namespace CodePage {
 

@@ -1,6 +1,6 @@
-#include "platform/posix/terminal/key_decoder.h"
+#include "key_decoder.h"
 
-#include "platform/posix/terminal/key_table.h"
+#include "key_table.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "output/byte_input.h"
-#include "platform/posix/terminal/key_press.h"
-#include "platform/posix/terminal/kitty_keys.h"
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "byte_input.h"
+#include "key_press.h"
+#include "kitty_keys.h"
+#include "terminal_encoding.h"
 
 class KeyDecoder {
  public:

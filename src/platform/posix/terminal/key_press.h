@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "output/console_host.h"
+#include "console_host.h"
 
 struct KeyPress {
   uint16_t virtualKey = 0;

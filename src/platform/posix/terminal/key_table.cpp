@@ -1,9 +1,9 @@
-#include "platform/posix/terminal/key_table.h"
+#include "key_table.h"
 
 #include <iterator>
 
-#include "output/code_page.h"
-#include "output/keyboard_layout.h"
+#include "code_page.h"
+#include "keyboard_layout.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "platform/posix/terminal/key_press.h"
+#include "key_press.h"
 
 namespace KeyTable {
 

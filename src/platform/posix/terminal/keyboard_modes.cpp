@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/keyboard_modes.h"
+#include "keyboard_modes.h"
 
 #include <signal.h>
 #include <termios.h>

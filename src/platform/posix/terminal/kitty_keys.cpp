@@ -1,10 +1,10 @@
-#include "platform/posix/terminal/kitty_keys.h"
+#include "kitty_keys.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "output/code_page.h"
-#include "platform/posix/terminal/key_table.h"
+#include "code_page.h"
+#include "key_table.h"
 
 namespace {
 

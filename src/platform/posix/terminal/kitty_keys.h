@@ -30,7 +30,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/posix/terminal/key_press.h"
+#include "key_press.h"
 
 class KittyKeys {
  public:

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/screen_renderer.h"
+#include "screen_renderer.h"
 
 #include <algorithm>
 #include <cstddef>

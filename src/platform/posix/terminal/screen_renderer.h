@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "output/screen_buffer.h"
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "screen_buffer.h"
+#include "terminal_encoding.h"
 
 struct TerminalSize {
   int rows = 0;

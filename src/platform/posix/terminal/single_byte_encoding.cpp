@@ -1,8 +1,8 @@
-#include "platform/posix/terminal/single_byte_encoding.h"
+#include "single_byte_encoding.h"
 
 #include <string>
 
-#include "output/code_page_tables.h"
+#include "code_page_tables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "terminal_encoding.h"
 
 #include <langinfo.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "output/utf8.h"
+#include "utf8.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "output/utf8.h"
-#include "platform/posix/terminal/single_byte_encoding.h"
+#include "single_byte_encoding.h"
+#include "utf8.h"
 
 class TerminalEncoding {
  public:

@@ -63,7 +63,7 @@
 // LF are Enter (CR LF one Enter), and its end is an Enter, again for every later wait, so that
 // a line is always finished.
 
-#include "platform/posix/terminal/terminal_host.h"
+#include "terminal_host.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -75,9 +75,9 @@
 #include <ctime>
 #include <utility>
 
-#include "platform/posix/terminal/cell_glyph.h"
-#include "platform/posix/terminal/keyboard_modes.h"
-#include "platform/posix/terminal/terminal_session.h"
+#include "cell_glyph.h"
+#include "keyboard_modes.h"
+#include "terminal_session.h"
 
 namespace {
 

@@ -28,12 +28,12 @@
 #include <string_view>
 #include <vector>
 
-#include "output/console_host.h"
-#include "output/key_event_queue.h"
-#include "output/screen_buffer.h"
-#include "platform/posix/terminal/key_decoder.h"
-#include "platform/posix/terminal/screen_renderer.h"
-#include "platform/posix/terminal/terminal_encoding.h"
+#include "console_host.h"
+#include "key_decoder.h"
+#include "key_event_queue.h"
+#include "screen_buffer.h"
+#include "screen_renderer.h"
+#include "terminal_encoding.h"
 
 class TerminalHost final : public ConsoleHost {
  public:

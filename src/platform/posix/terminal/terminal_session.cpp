@@ -1,4 +1,4 @@
-#include "platform/posix/terminal/terminal_session.h"
+#include "terminal_session.h"
 
 #include <sys/resource.h>
 #include <termios.h>
@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <initializer_list>
 
-#include "platform/posix/terminal/keyboard_modes.h"  // given up and asked for with the settings
+#include "keyboard_modes.h"  // given up and asked for with the settings
 
 namespace {
 
