@@ -23,6 +23,12 @@ start_x() {
   local display
   read -r -t 20 display <"$fifo" || { echo "FAIL: Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
   export DISPLAY=":$display"
+  # The display is announced once the server listens; it is used once it answers.
+  for _ in $(seq 100); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && return 0
+    sleep 0.1
+  done
+  echo "FAIL: Xvfb on $DISPLAY does not answer"; cat "$work/xvfb.log"; exit 1
 }
 
 # Runs COMMAND... with the signal dispositions of a desktop session: a background job of a
@@ -41,21 +47,30 @@ start_kitty() {
   wait_for_window kitty
 }
 
-# Runs COMMAND... in xterm, in UTF-8.
+# Runs COMMAND... in xterm, in UTF-8. On a loaded machine xterm now and then ends at once,
+# failing to open the display it was given; it is started again then.
 start_xterm() {
   command -v xterm >/dev/null || { echo "FAIL: xterm is not installed"; exit 1; }
-  LC_ALL=C.UTF-8 with_default_signals xterm -u8 -geometry 80x25 -e "$@" >"$work/xterm.log" 2>&1 &
-  x11_pids+=($!)
-  wait_for_window xterm
+  local attempt
+  for attempt in 1 2 3; do
+    LC_ALL=C.UTF-8 with_default_signals xterm -u8 -geometry 80x25 -e "$@" >"$work/xterm.log" 2>&1 &
+    x11_pids+=($!)
+    wait_for_window xterm $! && return 0
+  done
+  echo "FAIL: xterm ended without a window"
+  cat "$work/xterm.log"
+  exit 1
 }
 
-# Waits up to 20 s for a window of CLASS, then gives it the keyboard.
+# Waits up to 20 s for a window of CLASS, then gives it the keyboard. Given the PID of the
+# terminal, returns 1 as soon as that process has ended without a window.
 wait_for_window() {
-  local class=$1 window
+  local class=$1 pid=${2:-} window
   for _ in $(seq 200); do
     for window in $(xdotool search --onlyvisible --class "$class" 2>/dev/null); do
       xdotool windowfocus "$window" 2>/dev/null && return 0
     done
+    if [ -n "$pid" ] && ! kill -0 "$pid" 2>/dev/null; then return 1; fi
     sleep 0.1
   done
   echo "FAIL: no $class window"
