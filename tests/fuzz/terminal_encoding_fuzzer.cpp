@@ -41,10 +41,11 @@ struct Codeset {
 // The encodings whose letters take combining marks are where two faults lived: the decoder lost
 // every letter that iconv held back for a mark that might follow (in TCVN5712-1 and CP1258 even
 // "a", in CP1255 the Hebrew letters), and the encoder sent TCVN5712-1's capital letters on the
-// C0 control bytes (Ú is 0x01) to the terminal as they were. The inputs of the corpus named
-// "*-swallowed" and "*-control-byte" are those faults. With this false, these encodings are
-// checked only for what held even then (the sanitizers, valid characters, "?" for what is no
-// character).
+// C0 control bytes (Ú is 0x01) to the terminal as they were. Two more went with them: the
+// decoder read TCVN5712-1's control keys as those letters, and the encoder sent a letter that
+// CP1258 lacks decomposed, as two characters. The inputs of the corpus named "tcvn-*", "cp1255-*"
+// and "cp1258-*" are those faults. With this false, these encodings are checked only for what
+// held even then (the sanitizers, valid characters, "?" for what is no character).
 constexpr bool kComposingEncodingsChecked = true;
 
 constexpr Codeset kCodesets[] = {
