@@ -38,15 +38,15 @@ struct Codeset {
   bool composes = false;  // iconv holds a letter back until it sees whether a mark follows
 };
 
-// Two faults of the encodings whose letters take combining marks, until they are mended:
-// - the decoder loses every letter that iconv holds back for a mark that may follow: in
-//   TCVN5712-1 and CP1258 even "a" gives no character, in CP1255 the Hebrew letters;
-// - TCVN5712-1 puts some capital letters on the C0 control bytes (Ú is 0x01), and the encoder
-//   sends those bytes to the terminal as they are.
-// Until then these encodings are checked only for what holds already (the sanitizers, valid
-// characters, "?" for what is no character); the inputs of the corpus named "*-swallowed" and
-// "*-control-byte" fail as soon as this is true.
-constexpr bool kComposingEncodingsChecked = false;
+// The encodings whose letters take combining marks are where two faults lived: the decoder lost
+// every letter that iconv held back for a mark that might follow (in TCVN5712-1 and CP1258 even
+// "a", in CP1255 the Hebrew letters), and the encoder sent TCVN5712-1's capital letters on the
+// C0 control bytes (Ú is 0x01) to the terminal as they were. Two more went with them: the
+// decoder read TCVN5712-1's control keys as those letters, and the encoder sent a letter that
+// CP1258 lacks decomposed, as two characters. The inputs of the corpus named "tcvn-*", "cp1255-*"
+// and "cp1258-*" are those faults. With this false, these encodings are checked only for what
+// held even then (the sanitizers, valid characters, "?" for what is no character).
+constexpr bool kComposingEncodingsChecked = true;
 
 constexpr Codeset kCodesets[] = {
     {"UTF-8", true, false},

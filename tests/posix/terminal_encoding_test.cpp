@@ -1,6 +1,7 @@
 #include "terminal_encoding.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <cctype>
 #include <clocale>
@@ -71,6 +72,15 @@ TEST(TerminalEncodingDisplay, UnknownEncodingStillShowsAscii) {
   EXPECT_EQ(shown(unknown, U"ok Д"), "ok ?");
 }
 
+// A codeset's name as part of a test's: its letters and digits.
+std::string testNameOf(const char* codeset) {
+  std::string name;
+  for (const char* c = codeset; *c != '\0'; ++c) {
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  }
+  return name;
+}
+
 // Each codeset shows "x Д" and reads the typed bytes "ok" so. An encoding in which ASCII is
 // not itself is of no use to a terminal: it is ASCII, and the rest shows as "?".
 struct CodesetCase {
@@ -96,13 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
                     CodesetCase{"UTF-16BE", "x ?"}, CodesetCase{"UCS-2", "x ?"},
                     CodesetCase{"UTF-32", "x ?"}, CodesetCase{"UCS-4", "x ?"},
                     CodesetCase{"UTF-7", "x ?"}),
-    [](const testing::TestParamInfo<CodesetCase>& info) {
-      std::string name;
-      for (const char* c = info.param.codeset; *c != '\0'; ++c) {
-        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
-      }
-      return name;
-    });
+    [](const testing::TestParamInfo<CodesetCase>& info) { return testNameOf(info.param.codeset); });
 
 TEST(TerminalEncodingInput, NoAsciiEncodingReadsOnlyAscii) {
   TerminalEncoding utf16("UTF-16");
@@ -144,6 +148,89 @@ TEST(TerminalEncodingInput, ResetDropsAPartCharacter) {
   EXPECT_EQ(typed(utf8, "\xD0"), U"…");
   utf8.resetDecoder();
   EXPECT_EQ(typed(utf8, "\x94"), U"�");
+}
+
+// The codesets below have no table of their own and go through iconv, whose converters for them
+// are loadable modules: a cross compiler's sysroot has none, and there alone the tests skip.
+std::string whyIconvLacks(const char* codeset) {
+  if (!TABULATE_TESTS_CROSS_COMPILED) return "";
+  const iconv_t converter = iconv_open("UTF-32LE", codeset);
+  if (converter == reinterpret_cast<iconv_t>(-1)) {
+    return std::string("no converter for ") + codeset + " in the cross compiler's sysroot";
+  }
+  iconv_close(converter);
+  return "";
+}
+
+// Typed bytes in encodings that iconv converts. Where a letter may take a combining mark
+// (TCVN5712-1, CP1258, CP1255), iconv holds the letter back to see whether a mark follows; a
+// key is its character at once all the same, and a mark typed after it is a character of its
+// own. Below 0x80 a byte that begins a character is itself: TCVN5712-1 has Ú on 0x01, which
+// reads as Ctrl-A, and a control byte within a multibyte character ends it.
+struct TypedCase {
+  const char* codeset;
+  std::string bytes;
+  std::u32string characters;
+};
+
+class TerminalEncodingTypedThroughIconv : public testing::TestWithParam<TypedCase> {};
+
+TEST_P(TerminalEncodingTypedThroughIconv, ReadsEachKeyAtOnce) {
+  if (const std::string why = whyIconvLacks(GetParam().codeset); !why.empty()) GTEST_SKIP() << why;
+  TerminalEncoding encoding(GetParam().codeset);
+  EXPECT_EQ(typed(encoding, GetParam().bytes), GetParam().characters);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalEncodingTypedThroughIconv,
+    testing::Values(TypedCase{"CP1258", "a", U"a"}, TypedCase{"CP1258", "A.", U"A."},
+                    TypedCase{"CP1258", "\xC3", U"Ă"}, TypedCase{"CP1258", "a\xEC", U"a\u0301"},
+                    TypedCase{"TCVN5712-1", "a b", U"a b"}, TypedCase{"TCVN5712-1", "\xB8", U"á"},
+                    TypedCase{"TCVN5712-1", "\xA8\xB3", U"ă\u0301"},
+                    TypedCase{"TCVN5712-1", "\x01\x16\x7F", U"\x01\x16\x7F"},
+                    TypedCase{"CP1255", "\xF9 \xE0", U"ש א"},
+                    TypedCase{"CP1255", "\xE0\xC8", U"א\u05B8"},
+                    TypedCase{"EUC-JP", "\xA4\xA2", U"あ"},
+                    TypedCase{"EUC-JP", "\xA4\x1B", U"�\x1B"}, TypedCase{"EUC-JP", "\xA4", U"…"}),
+    [](const testing::TestParamInfo<TypedCase>& info) {
+      return testNameOf(info.param.codeset) + "_" + std::to_string(info.index);
+    });
+
+// What is sent for a character in an encoding that iconv converts must read back as that
+// character alone; anything else shows as "?": a control byte (TCVN5712-1's Ú and Ý), or a
+// letter iconv sends decomposed, as a base and a combining mark (CP1258's Ạ, CP1255's alef with
+// qamats).
+struct ShownCase {
+  const char* codeset;
+  std::u32string characters;
+  std::string bytes;
+};
+
+class TerminalEncodingShownThroughIconv : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(TerminalEncodingShownThroughIconv, SendsOnlyWhatReadsBack) {
+  if (const std::string why = whyIconvLacks(GetParam().codeset); !why.empty()) GTEST_SKIP() << why;
+  TerminalEncoding encoding(GetParam().codeset);
+  EXPECT_EQ(shown(encoding, GetParam().characters), GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TerminalEncodingShownThroughIconv,
+                         testing::Values(ShownCase{"TCVN5712-1", U"Ú Ý", "? ?"},
+                                         ShownCase{"TCVN5712-1", U"á\u0301", "\xB8\xB3"},
+                                         ShownCase{"CP1258", U"ĂẠ\u0301", "\xC3?\xEC"},
+                                         ShownCase{"CP1255", U"שא\uFB2F", "\xF9\xE0?"},
+                                         ShownCase{"EUC-JP", U"あД", "\xA4\xA2\xA7\xA5"}),
+                         [](const testing::TestParamInfo<ShownCase>& info) {
+                           return testNameOf(info.param.codeset) + "_" + std::to_string(info.index);
+                         });
+
+// The encoder reads what it sends back by itself: a character partly typed meanwhile stays.
+TEST(TerminalEncodingInput, ShowingKeepsACharacterPartlyTyped) {
+  if (const std::string why = whyIconvLacks("EUC-JP"); !why.empty()) GTEST_SKIP() << why;
+  TerminalEncoding eucJp("EUC-JP");
+  EXPECT_EQ(typed(eucJp, "\xA4"), U"…");
+  EXPECT_EQ(shown(eucJp, U"い"), "\xA4\xA4");
+  EXPECT_EQ(typed(eucJp, "\xA2"), U"あ");
 }
 
 // Sets an environment variable for the length of a test.

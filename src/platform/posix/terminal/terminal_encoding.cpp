@@ -137,31 +137,43 @@ void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
   }
 }
 
+// What iconv sends is kept only when the terminal reads it back as the character alone. That
+// rules out control bytes (TCVN5712-1 has capital letters on the C0 bytes: Ú is 0x01, the
+// terminal's Ctrl-A) and a letter sent decomposed, as a base letter and a combining mark (CP1258
+// has no byte for Ạ and sends "A" and the dot below).
 void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
   auto known = encoded_.find(character);
   if (known == encoded_.end()) {
     std::string bytes = "?";
     if (toTerminal_ != kNoConverter) {
-      const unsigned char unicode[4] = {
-          static_cast<unsigned char>(character), static_cast<unsigned char>(character >> 8),
-          static_cast<unsigned char>(character >> 16), static_cast<unsigned char>(character >> 24)};
-      char converted[16];
-      char* in = const_cast<char*>(reinterpret_cast<const char*>(unicode));
-      size_t inLeft = sizeof unicode;
-      char* result = converted;
-      size_t resultLeft = sizeof converted;
-      iconv(toTerminal_, nullptr, nullptr, nullptr, nullptr);
-      const size_t status = iconv(toTerminal_, &in, &inLeft, &result, &resultLeft);
-      // A stateful encoding may owe a shift back to its initial state.
-      if (status != static_cast<size_t>(-1) &&
-          iconv(toTerminal_, nullptr, nullptr, &result, &resultLeft) != static_cast<size_t>(-1) &&
-          result != converted) {
-        bytes.assign(converted, result);
-      }
+      const char unicode[4] = {static_cast<char>(character), static_cast<char>(character >> 8),
+                               static_cast<char>(character >> 16),
+                               static_cast<char>(character >> 24)};
+      // A stateful encoding may owe a shift back to its initial state: converted() adds it.
+      const std::optional<std::string> sent =
+          converted(toTerminal_, std::string_view(unicode, sizeof unicode));
+      if (sent && readsBackAs(*sent, character)) bytes = *sent;
     }
     known = encoded_.emplace(character, std::move(bytes)).first;
   }
   out += known->second;
+}
+
+// True when `bytes`, typed, read as `character` and nothing else. Read apart from the typed
+// input, so a character partly typed stays as it is.
+bool TerminalEncoding::readsBackAs(std::string_view bytes, char32_t character) {
+  using Status = Decoded::Status;
+  PartCharacter part;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto byte = static_cast<uint8_t>(bytes[i]);
+    if (byte < 0x20 || byte == 0x7F) return false;
+    const Decoded decoded = decodeWithIconv(byte, part);
+    if (decoded.status == Status::Invalid) return false;
+    if (decoded.status == Status::Character) {
+      return i + 1 == bytes.size() && decoded.character == character;
+    }
+  }
+  return false;
 }
 
 // ---- Typed input ----
@@ -169,7 +181,7 @@ void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
 TerminalEncoding::Decoded TerminalEncoding::decodeByte(uint8_t byte) {
   if (utf8_) return utf8Decoder_.feed(byte);
   if (singleByte_ != nullptr) return decodeSingleByte(byte);
-  return decodeWithIconv(byte);
+  return decodeWithIconv(byte, pending_);
 }
 
 // One byte is one character, or none.
@@ -180,31 +192,42 @@ TerminalEncoding::Decoded TerminalEncoding::decodeSingleByte(uint8_t byte) const
   return {Status::Character, character, false};
 }
 
-// The bytes so far go to iconv whole: an incomplete multibyte character asks for more, an
-// invalid one is dropped (its last byte may begin the next character).
-TerminalEncoding::Decoded TerminalEncoding::decodeWithIconv(uint8_t byte) {
+// The terminal's keys and escape sequences are ASCII: a byte below 0x80 that begins a character
+// is itself, whatever iconv would make of it (TCVN5712-1 reads 0x01 as Ú). A control byte within
+// a character ends it unfinished and is read again.
+//
+// Otherwise the bytes so far go to iconv whole: an incomplete multibyte character asks for
+// more, an invalid one is dropped (its last byte may begin the next character). Where a letter
+// may take a combining mark (TCVN5712-1, CP1258, CP1255), iconv holds the letter back to see
+// whether one follows; the flush at the end gives it out, so the key is its letter at once and
+// a mark typed after it is a character of its own.
+TerminalEncoding::Decoded TerminalEncoding::decodeWithIconv(uint8_t byte, PartCharacter& part) {
   using Status = Decoded::Status;
-  if (fromTerminal_ == kNoConverter) {
-    if (byte < 0x80) return {Status::Character, byte, false};
-    return {Status::Invalid, 0, false};
+  if (part.length == 0 && byte < 0x80) return {Status::Character, byte, false};
+  if (byte < 0x20 || byte == 0x7F) {
+    part.length = 0;
+    return {Status::Invalid, 0, true};
   }
-  pending_[pendingLength_++] = byte;
+  if (fromTerminal_ == kNoConverter) return {Status::Invalid, 0, false};
+  part.bytes[part.length++] = byte;
   unsigned char unicode[4];
-  char* in = reinterpret_cast<char*>(pending_);
-  size_t inLeft = static_cast<size_t>(pendingLength_);
+  char* in = reinterpret_cast<char*>(part.bytes);
+  size_t inLeft = static_cast<size_t>(part.length);
   char* result = reinterpret_cast<char*>(unicode);
   size_t resultLeft = sizeof unicode;
   iconv(fromTerminal_, nullptr, nullptr, nullptr, nullptr);
   const size_t status = iconv(fromTerminal_, &in, &inLeft, &result, &resultLeft);
-  const bool converted = resultLeft == 0;
-  if (status == static_cast<size_t>(-1) && !converted) {
-    if (errno == EINVAL && pendingLength_ < kMaxCharacterBytes) return {};
-    const bool restart = pendingLength_ > 1;
-    pendingLength_ = 0;
+  const bool failed = status == static_cast<size_t>(-1);
+  if (failed && errno == EINVAL && part.length < kMaxCharacterBytes) return {};  // more to come
+  // E2BIG with the room filled: more than one character came of the bytes, the first is taken.
+  if (failed && !(errno == E2BIG && resultLeft == 0)) {
+    const bool restart = part.length > 1;
+    part.length = 0;
     return {Status::Invalid, 0, restart};
   }
-  pendingLength_ = 0;
-  if (!converted) return {};  // a shift sequence alone: no character yet
+  if (!failed) iconv(fromTerminal_, nullptr, nullptr, &result, &resultLeft);
+  part.length = 0;
+  if (resultLeft != 0) return {};  // a shift sequence alone: no character
   const char32_t c = unicode[0] | (char32_t{unicode[1]} << 8) | (char32_t{unicode[2]} << 16) |
                      (char32_t{unicode[3]} << 24);
   return {Status::Character, c, false};

@@ -3,7 +3,8 @@
 // The terminal's own character encoding, taken from the locale: cells are shown in it and typed
 // characters arrive in it. UTF-8 and the single-byte encodings of single_byte_encoding.h (ASCII,
 // KOI8-R, CP866, ISO-8859-5, …) are converted here directly; any other encoding through iconv.
-// A character the encoding lacks shows as "?".
+// A character the encoding lacks shows as "?", and so does one whose bytes the terminal would
+// not read back as that character alone (a control byte, a letter sent with a combining mark).
 //
 // The terminal's control bytes and escape sequences are ASCII, so only an encoding in which
 // every ASCII character is its own byte is of use: one that is not (UTF-16, UCS-2, UTF-32,
@@ -38,20 +39,30 @@ class TerminalEncoding {
 
   // Typed input, one byte at a time. A character may take several bytes; the reader says when
   // one is complete, and when the bytes so far are no character at all (as Utf8::Decoder does).
+  // A byte that is a whole character is that character at once, even where a combining mark
+  // could follow it: the terminal sends one key at a time. A byte below 0x80 that begins a
+  // character is always itself, the terminal's control keys included.
   using Decoded = Utf8::Decoder::Step;
   Decoded decodeByte(uint8_t byte);
   // True while a character is partly read.
-  bool decoding() const { return utf8_ ? utf8Decoder_.decoding() : pendingLength_ > 0; }
+  bool decoding() const { return utf8_ ? utf8Decoder_.decoding() : pending_.length > 0; }
   // Drops a partly read character.
   void resetDecoder() {
     utf8Decoder_.reset();
-    pendingLength_ = 0;
+    pending_.length = 0;
   }
 
  private:
+  static constexpr int kMaxCharacterBytes = 8;
+  struct PartCharacter {
+    uint8_t bytes[kMaxCharacterBytes] = {};  // the bytes of a character partly read by iconv
+    int length = 0;
+  };
+
   Decoded decodeSingleByte(uint8_t byte) const;
-  Decoded decodeWithIconv(uint8_t byte);
+  Decoded decodeWithIconv(uint8_t byte, PartCharacter& part);
   void encodeWithIconv(char32_t character, std::string& out);
+  bool readsBackAs(std::string_view bytes, char32_t character);
   bool keepsAscii();
   void dropConverters();
 
@@ -62,8 +73,5 @@ class TerminalEncoding {
   std::unordered_map<char32_t, std::string> encoded_;     // what iconv gave for each character
 
   Utf8::Decoder utf8Decoder_;  // typed UTF-8, without iconv
-
-  static constexpr int kMaxCharacterBytes = 8;
-  uint8_t pending_[kMaxCharacterBytes] = {};  // the bytes of a character partly read by iconv
-  int pendingLength_ = 0;
+  PartCharacter pending_;      // typed input through iconv
 };
