@@ -1,19 +1,4 @@
-# Cross-building for 64-bit aarch64 Linux with Debian's cross compiler (g++-aarch64-linux-gnu);
-# the programs and tests run under qemu's user-mode emulation (qemu-user), with the target's
-# libraries from the cross compiler's sysroot.
-set(CMAKE_SYSTEM_NAME Linux)
+# Cross-building for 64-bit aarch64 Linux with Debian's cross compiler
+# (g++-aarch64-linux-gnu), the tests under qemu (see linux-gnu-cross.cmake).
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
-
-set(TABULATE_CROSS_TRIPLET aarch64-linux-gnu)
-set(CMAKE_C_COMPILER ${TABULATE_CROSS_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${TABULATE_CROSS_TRIPLET}-g++)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${TABULATE_CROSS_TRIPLET})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR qemu-aarch64 -L /usr/${TABULATE_CROSS_TRIPLET})
-# The target's binutils, for the tests that map a failure report's addresses to source lines.
-set(CMAKE_ADDR2LINE /usr/bin/${TABULATE_CROSS_TRIPLET}-addr2line)
+include(${CMAKE_CURRENT_LIST_DIR}/linux-gnu-cross.cmake)
