@@ -47,21 +47,23 @@ constexpr char32_t kCharacters[] = {U' ', U'a', U'b', U'Д', U'ж', U'─', U'�
 constexpr uint16_t kAttributes[] = {0x07, 0x07, 0x1F, 0x70, 0x0C, 0x08, 0x87};
 const Cell kEarlier{U'#', 0x07};  // what the terminal showed before the program
 
+// The terminal in memory is made anew for every input and every resize, in the room of the
+// last one: it is the instrument, and its allocations would be a cost of every execution.
 struct Screen {
   Screen(int rows, int columns)
-      : grid(rows, columns),
-        renderer(utf8, rows, columns),
-        terminal{rows, columns},
-        shown(rows, columns, kEarlier) {}
+      : grid(rows, columns), renderer(utf8, rows, columns), terminal{rows, columns} {
+    shown.reset(rows, columns, kEarlier);
+  }
 
   static TerminalEncoding utf8;
+  static VtScreen shown;
   ScreenBuffer grid;
   ScreenRenderer renderer;
   TerminalSize terminal;
-  VtScreen shown;
   CellPosition cursor;
 };
 TerminalEncoding Screen::utf8("UTF-8");
+VtScreen Screen::shown(1, 1);
 
 // Cells are compared without a branch each (differences are gathered and looked at once), so
 // that the fuzzer's comparison hooks do not dominate the run.
@@ -154,7 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       case 6: {  // the terminal resized: what it shows is not known any more
         s.terminal = {1 + in.below(rows + 2), 1 + in.below(columns + 2)};
         s.renderer.invalidate();
-        s.shown = VtScreen(s.terminal.rows, s.terminal.columns, kEarlier);
+        s.shown.reset(s.terminal.rows, s.terminal.columns, kEarlier);
         break;
       }
       case 7: sendFrame(s, true, 0); break;

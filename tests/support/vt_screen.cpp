@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -32,6 +33,15 @@ void appendUtf8(std::string& out, char32_t c) {
 
 VtScreen::VtScreen(int rows, int columns, Cell initial)
     : rows_(rows), columns_(columns), cells_(static_cast<size_t>(rows) * columns, initial) {}
+
+void VtScreen::reset(int rows, int columns, Cell initial) {
+  std::vector<Cell> cells = std::move(cells_);
+  cells.assign(static_cast<size_t>(rows) * columns, initial);
+  *this = VtScreen(0, 0);  // every other member as a new screen has it; no cells, no allocation
+  rows_ = rows;
+  columns_ = columns;
+  cells_ = std::move(cells);
+}
 
 void VtScreen::feed(std::string_view bytes) {
   for (const char b : bytes) byte(static_cast<uint8_t>(b));

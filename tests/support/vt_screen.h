@@ -32,6 +32,8 @@ class VtScreen {
  public:
   // A screen of `rows` and `columns`, every cell `initial` (what an earlier program left).
   VtScreen(int rows, int columns, Cell initial = {});
+  // The screen as new, of `rows` and `columns`: a test that makes many reuses its cells' room.
+  void reset(int rows, int columns, Cell initial = {});
 
   void feed(std::string_view bytes);
 
