@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "system_converter.h"
 #include "utf8.h"
 
 namespace {
@@ -81,11 +82,8 @@ class SingleByteEncodings : public testing::TestWithParam<EncodingCase> {};
 TEST_P(SingleByteEncodings, AgreeWithTheSystemConverters) {
   const SingleByteEncoding* encoding = SingleByteEncoding::named(GetParam().name);
   ASSERT_NE(encoding, nullptr) << GetParam().name;
+  TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(GetParam().systemName);
   IconvConverter system(GetParam().systemName);
-#if TABULATE_TESTS_CROSS_COMPILED
-  // Built for another processor: the cross compiler's sysroot has no converter modules.
-  if (!system.known()) GTEST_SKIP() << "no converter module for " << GetParam().systemName;
-#endif
   ASSERT_TRUE(system.known()) << GetParam().systemName;
   for (int byte = 0; byte <= 0xFF; ++byte) {
     EXPECT_EQ(static_cast<uint32_t>(encoding->character(static_cast<uint8_t>(byte))),

@@ -5,7 +5,8 @@
 // the cross compiler's sysroot, which has the library but none of those modules: iconv_open fails
 // there for every such codeset. Two kinds of test have then nothing to run on, and start with a
 // macro that skips them, with the missing module's name, in exactly that case:
-// - a test against the system's converters: TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(codeset);
+// - a test that needs the system's converter (one against it, or of the terminal's encoding in
+//   a codeset only iconv converts): TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(codeset);
 // - a test of the terminal's encoding in a codeset that the encoding converts through iconv:
 //   TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER(codeset), which skips only while the encoding
 //   cannot show a Cyrillic letter the codeset has (a codeset it converts itself runs).
@@ -21,8 +22,8 @@
 
 namespace SystemConverter {
 
-// The module glibc loads for `codeset`, or nullptr for a codeset it converts without one (UTF-8,
-// ASCII, the UTF-16 and UTF-32 forms) or does not know.
+// The module glibc loads for `codeset`, for the 8-bit codesets the terminal converts itself too;
+// nullptr for any other.
 inline const char* moduleOf(const char* codeset) {
   static constexpr const char* kModules[][2] = {
       {"KOI8-R", "KOI8-R.so"}, {"CP866", "IBM866.so"},  {"ISO-8859-5", "ISO8859-5.so"},
@@ -38,13 +39,13 @@ inline const char* moduleOf(const char* codeset) {
 inline std::string whyMissing(const char* codeset) {
 #if TABULATE_TESTS_CROSS_COMPILED
   const char* module = moduleOf(codeset);
-  if (module == nullptr) return "";
   const iconv_t converter = iconv_open("UTF-32LE", codeset);
   if (converter != reinterpret_cast<iconv_t>(-1)) {
     iconv_close(converter);
     return "";
   }
-  return std::string("no converter for ") + codeset + ": the gconv module " + module +
+  return std::string("no converter for ") + codeset + ": the gconv module " +
+         (module != nullptr ? module : "of that codeset") +
          " is missing from the cross compiler's sysroot";
 #else
   (void)codeset;
@@ -52,8 +53,10 @@ inline std::string whyMissing(const char* codeset) {
 #endif
 }
 
-// The same for a test of TerminalEncoding in `codeset`, whose letters include Д.
+// The same for a test of TerminalEncoding in `codeset`, an 8-bit codeset whose letters include
+// Д: it runs wherever the encoding shows Д, by its own table or by iconv.
 inline std::string whyTerminalCannotConvert(const char* codeset) {
+  if (moduleOf(codeset) == nullptr) return "";
   std::string why = whyMissing(codeset);
   if (why.empty()) return why;
   TerminalEncoding encoding(codeset);

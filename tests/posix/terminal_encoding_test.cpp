@@ -152,15 +152,6 @@ TEST(TerminalEncodingInput, ResetDropsAPartCharacter) {
 
 // The codesets below have no table of their own and go through iconv, whose converters for them
 // are loadable modules: a cross compiler's sysroot has none, and there alone the tests skip.
-std::string whyIconvLacks(const char* codeset) {
-  if (!TABULATE_TESTS_CROSS_COMPILED) return "";
-  const iconv_t converter = iconv_open("UTF-32LE", codeset);
-  if (converter == reinterpret_cast<iconv_t>(-1)) {
-    return std::string("no converter for ") + codeset + " in the cross compiler's sysroot";
-  }
-  iconv_close(converter);
-  return "";
-}
 
 // Typed bytes in encodings that iconv converts. Where a letter may take a combining mark
 // (TCVN5712-1, CP1258, CP1255), iconv holds the letter back to see whether a mark follows; a
@@ -176,7 +167,7 @@ struct TypedCase {
 class TerminalEncodingTypedThroughIconv : public testing::TestWithParam<TypedCase> {};
 
 TEST_P(TerminalEncodingTypedThroughIconv, ReadsEachKeyAtOnce) {
-  if (const std::string why = whyIconvLacks(GetParam().codeset); !why.empty()) GTEST_SKIP() << why;
+  TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(GetParam().codeset);
   TerminalEncoding encoding(GetParam().codeset);
   EXPECT_EQ(typed(encoding, GetParam().bytes), GetParam().characters);
 }
@@ -209,7 +200,7 @@ struct ShownCase {
 class TerminalEncodingShownThroughIconv : public testing::TestWithParam<ShownCase> {};
 
 TEST_P(TerminalEncodingShownThroughIconv, SendsOnlyWhatReadsBack) {
-  if (const std::string why = whyIconvLacks(GetParam().codeset); !why.empty()) GTEST_SKIP() << why;
+  TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(GetParam().codeset);
   TerminalEncoding encoding(GetParam().codeset);
   EXPECT_EQ(shown(encoding, GetParam().characters), GetParam().bytes);
 }
@@ -226,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TerminalEncodingShownThroughIconv,
 
 // The encoder reads what it sends back by itself: a character partly typed meanwhile stays.
 TEST(TerminalEncodingInput, ShowingKeepsACharacterPartlyTyped) {
-  if (const std::string why = whyIconvLacks("EUC-JP"); !why.empty()) GTEST_SKIP() << why;
+  TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER("EUC-JP");
   TerminalEncoding eucJp("EUC-JP");
   EXPECT_EQ(typed(eucJp, "\xA4"), U"…");
   EXPECT_EQ(shown(eucJp, U"い"), "\xA4\xA4");
