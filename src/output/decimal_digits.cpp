@@ -158,51 +158,6 @@ Split splitLastDigits(Uint128 value, int dropped) {
   return {value / unit, value % unit, unit / 2};
 }
 
-// The eight decimal digits of `value` (below 10^8, leading zeros kept), one per byte, first digit
-// in the lowest byte. The halves go into two 32-bit lanes, each lane is split by 100 into 16-bit
-// lanes and those by 10 into bytes, all lanes at once: x / 100 is (x × 10486) >> 20 for
-// x < 10^4, and x / 10 is (x × 103) >> 10 for x < 100, and no product leaves its lane.
-std::uint64_t eightDigits(std::uint32_t value) {
-  std::uint64_t lanes = (value / 10000) | (static_cast<std::uint64_t>(value % 10000) << 32);
-  std::uint64_t quotients = ((lanes * 10486) >> 20) & 0x0000007F0000007F;
-  lanes = quotients | ((lanes - quotients * 100) << 16);
-  quotients = ((lanes * 103) >> 10) & 0x000F000F000F000F;
-  return quotients | ((lanes - quotients * 10) << 8);
-}
-
-// Writes the `count` digits of `value` (below 10^count, count <= kMaxBudget), most significant
-// first, and drops trailing zeros. The value is cut into three groups of eight digits, stored
-// whole into the row, so that later reads of single digits come straight from those stores.
-void writeDigits(Uint128 value, int count, SignificantDigits& digits) {
-  constexpr int kGroup = 8;
-  constexpr std::uint64_t kTenToTheEight = 100000000;
-  constexpr std::uint64_t kTenToTheSixteen = kTenToTheEight * kTenToTheEight;
-  // The three groups are cut from the value independently, so that their work overlaps.
-  std::uint64_t group[3];
-  if ((value >> kWordBits) == 0) {
-    const auto narrow = static_cast<std::uint64_t>(value);
-    group[0] = eightDigits(static_cast<std::uint32_t>(narrow / kTenToTheSixteen));
-    group[1] = eightDigits(static_cast<std::uint32_t>(narrow / kTenToTheEight % kTenToTheEight));
-    group[2] = eightDigits(static_cast<std::uint32_t>(narrow % kTenToTheEight));
-  } else {
-    group[0] = eightDigits(static_cast<std::uint32_t>(value / kTenToTheSixteen));
-    group[1] = eightDigits(static_cast<std::uint32_t>(value / kTenToTheEight % kTenToTheEight));
-    group[2] = eightDigits(static_cast<std::uint32_t>(value % kTenToTheEight));
-  }
-  static_assert(sizeof digits.row == sizeof group);
-  std::memcpy(digits.row, group, sizeof group);
-  digits.first = 3 * kGroup - count;
-  // The last non-zero digit: in the last non-zero group, its highest non-zero byte.
-  int end = 0;
-  for (int g = 2; g >= 0; --g) {
-    if (group[g] != 0) {
-      end = g * kGroup + kGroup - std::countl_zero(group[g]) / 8;
-      break;
-    }
-  }
-  digits.length = std::max(0, end - digits.first);
-}
-
 }  // namespace
 
 // log10 2 × 2^32 = 1292913986.08…; the truncated constant is off by less than 2^-32 per unit,
@@ -285,14 +240,6 @@ BudgetDigits roundToBudget(std::uint64_t significand, int exponent, int budget) 
     ++rounded.power;
   }
   return rounded;
-}
-
-SignificantDigits significantDigits(std::uint64_t significand, int exponent, int budget) {
-  const BudgetDigits rounded = roundToBudget(significand, exponent, budget);
-  SignificantDigits digits;
-  digits.exponent = rounded.power + budget;
-  writeDigits(rounded.digits, budget, digits);
-  return digits;
 }
 
 }  // namespace Decimal

@@ -26,19 +26,6 @@ struct ScaledValue {
   bool inexact;
 };
 
-// The working form |value| = 0.d1 d2 … dL × 10^exponent, without trailing zeros: digit(0) is
-// non-zero unless length is 0. The digits sit at the end of a row of 24 written with leading
-// zeros, eight at a time.
-struct SignificantDigits {
-  std::uint8_t row[24];  // each 0…9
-  int first;             // where d1 stands in the row
-  int length;
-  int exponent;
-
-  std::uint8_t& digit(int i) { return row[first + i]; }
-  std::uint8_t digit(int i) const { return row[first + i]; }
-};
-
 // The exact value rounded to the budget as one integer: |value| ≈ digits × 10^power, where
 // digits has exactly `budget` decimal digits (10^(budget - 1) <= digits < 10^budget) and keeps
 // its trailing zeros. The first digit of S stands at 10^(power + budget - 1), so E is
@@ -67,9 +54,6 @@ ScaledValue scaleWithBignum(std::uint64_t significand, int exponent, int scale);
 // `budget` (1 … kMaxBudget) significant digits: above half up, below half down, an exact half to
 // even.
 BudgetDigits roundToBudget(std::uint64_t significand, int exponent, int budget);
-
-// The same digits one per byte, trailing zeros dropped.
-SignificantDigits significantDigits(std::uint64_t significand, int exponent, int budget);
 
 // 10^n for 0 <= n <= 38.
 Uint128 powerOfTen(int n);

@@ -43,11 +43,6 @@ ExtendedBits extendedBitsOf(long double value) {
   std::memcpy(&bits.signAndExponent, bytes + sizeof bits.significand, sizeof bits.signAndExponent);
   return bits;
 }
-
-ExtendedParts decodeExtended(long double value) {
-  const ExtendedBits bits = extendedBitsOf(value);
-  return decodeExtendedBits(bits.signAndExponent, bits.significand);
-}
 #endif
 
 }  // namespace Decimal

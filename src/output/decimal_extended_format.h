@@ -50,9 +50,6 @@ struct ExtendedBits {
 
 // Reads the bytes of `value`; no floating-point instruction touches it.
 ExtendedBits extendedBitsOf(long double value);
-
-// Decodes the bytes of `value`.
-ExtendedParts decodeExtended(long double value);
 #endif
 
 }  // namespace Decimal

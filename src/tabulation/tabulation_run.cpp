@@ -3,10 +3,8 @@
 #include <cstdint>
 
 #include "evaluation.h"
-#include "value_formatter.h"
-#if !defined(__x86_64__)
-#endif
 #include "standard_io.h"
+#include "value_formatter.h"
 #include "windows1251.h"
 
 // Test builds of the program may give z another value to provoke a fault.

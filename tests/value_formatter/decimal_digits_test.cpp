@@ -17,12 +17,6 @@ namespace {
 
 using Decimal::Uint128;
 
-std::string digitText(const Decimal::SignificantDigits& digits) {
-  std::string text;
-  for (int i = 0; i < digits.length; ++i) text += static_cast<char>('0' + digits.digit(i));
-  return text;
-}
-
 std::string decimalText(Uint128 value) {
   std::string text;
   do {
@@ -31,6 +25,29 @@ std::string decimalText(Uint128 value) {
   } while (value != 0);
   return text;
 }
+
+// The rounded digits as 0.d1 d2 … dL × 10^exponent, trailing zeros dropped.
+struct RoundedDigits {
+  std::string digits;
+  int exponent;
+};
+
+RoundedDigits roundedDigits(const Decimal::ExtendedParts& parts, int budget) {
+  const Decimal::BudgetDigits rounded =
+      Decimal::roundToBudget(parts.significand, parts.exponent, budget);
+  std::string digits = decimalText(rounded.digits);
+  EXPECT_EQ(static_cast<int>(digits.size()), budget) << "the budget's digits, zeros kept";
+  digits.erase(digits.find_last_not_of('0') + 1);
+  return {digits, rounded.power + budget};
+}
+
+#if TABULATE_X87_LONG_DOUBLE
+// The fields of a long double, read from its bytes.
+Decimal::ExtendedParts decodeExtended(long double value) {
+  const Decimal::ExtendedBits bits = Decimal::extendedBitsOf(value);
+  return Decimal::decodeExtendedBits(bits.signAndExponent, bits.significand);
+}
+#endif
 
 struct DigitCase {
   const char* what;
@@ -63,24 +80,21 @@ const std::vector<DigitCase> kDigitCases = {
     {"largest extended, Double", 0x7FFE, 0xFFFFFFFFFFFFFFFF, 17, "11897314953572318", 4933},
 };
 
-TEST(SignificantDigits, RoundsTheExactExpansionToTheBudget) {
+TEST(RoundToBudget, RoundsTheExactExpansionToTheBudget) {
   for (const DigitCase& c : kDigitCases) {
     const Decimal::ExtendedParts parts =
         Decimal::decodeExtendedBits(c.signAndExponent, c.significand);
     ASSERT_EQ(parts.kind, Decimal::ExtendedClass::Finite) << c.what;
-    const Decimal::SignificantDigits digits =
-        Decimal::significantDigits(parts.significand, parts.exponent, c.budget);
-    EXPECT_EQ(digitText(digits), c.digits) << c.what;
+    const RoundedDigits digits = roundedDigits(parts, c.budget);
+    EXPECT_EQ(digits.digits, c.digits) << c.what;
     EXPECT_EQ(digits.exponent, c.exponent) << c.what;
   }
 }
 
 #if TABULATE_X87_LONG_DOUBLE  // the long double forms exist where it is the x87 format
-TEST(SignificantDigits, ReadsTheValueOfALongDouble) {
-  const Decimal::ExtendedParts parts = Decimal::decodeExtended(2.8);
-  const Decimal::SignificantDigits digits =
-      Decimal::significantDigits(parts.significand, parts.exponent, 17);
-  EXPECT_EQ(digitText(digits), "27999999999999998");
+TEST(RoundToBudget, ReadsTheValueOfALongDouble) {
+  const RoundedDigits digits = roundedDigits(decodeExtended(2.8), 17);
+  EXPECT_EQ(digits.digits, "27999999999999998");
   EXPECT_EQ(digits.exponent, 1);
 }
 #endif
@@ -133,14 +147,14 @@ TEST(DecodeExtended, TakesEveryClassOfPatternApart) {
 
 #if TABULATE_X87_LONG_DOUBLE
 TEST(DecodeExtended, ReadsTheBytesOfALongDouble) {
-  const Decimal::ExtendedParts one = Decimal::decodeExtended(1.0L);
+  const Decimal::ExtendedParts one = decodeExtended(1.0L);
   EXPECT_EQ(one.kind, kFinite);
   EXPECT_EQ(one.significand, 0x8000000000000000u);
   EXPECT_EQ(one.exponent, -63);
-  const Decimal::ExtendedParts minusZero = Decimal::decodeExtended(-0.0L);
+  const Decimal::ExtendedParts minusZero = decodeExtended(-0.0L);
   EXPECT_EQ(minusZero.kind, kZero);
   EXPECT_TRUE(minusZero.negative);
-  const Decimal::ExtendedParts tenth = Decimal::decodeExtended(-0.1L);
+  const Decimal::ExtendedParts tenth = decodeExtended(-0.1L);
   EXPECT_TRUE(tenth.negative);
   EXPECT_EQ(tenth.significand, 0xCCCCCCCCCCCCCCCDu);
   EXPECT_EQ(tenth.exponent, -67);
