@@ -181,6 +181,10 @@ bool ConsoleDevice::write(const char* bytes, int count) {
 
 // The ANSI code page stays in force for the whole line, the waiting included. Only Enter
 // finishes a line: there is no time-out and no end-of-input key.
+//
+// Before each key the console's cursor is set where the line goes on, but only when it is not
+// standing there already (cell writes never move it): a key that echoes nothing, such as a byte
+// beyond the 254th, costs no console call.
 std::span<const uint8_t> ConsoleDevice::readLine() {
   const uint32_t notedCodePage = host_.outputCodePage();
   host_.setOutputCodePage(host_.ansiCodePage());
@@ -188,10 +192,15 @@ std::span<const uint8_t> ConsoleDevice::readLine() {
   lineCursor = 0;
   lineLength = 0;
 
+  storeCursor();
+  Cursor stored = cursor;
   bool finished = false;
   while (!finished) {
     if (lineCursor > lineLength) lineLength = lineCursor;
-    storeCursor();
+    if (cursor != stored) {
+      storeCursor();
+      stored = cursor;
+    }
     finished = actOn(nextKey());
   }
 

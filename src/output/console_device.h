@@ -43,6 +43,7 @@ class ConsoleDevice : public TextSink, public LineSource {
   };
   struct Cursor {
     uint32_t column = 0, row = 0;
+    bool operator==(const Cursor&) const = default;
   };
 
   // The device's state, read-only (for tests): a view of references, so it follows every change,

@@ -7,16 +7,19 @@
 # a file, its bytes are the typed line (Windows-1251, shown as Cyrillic), and the program ends on
 # its own: at the file's CR, or at its end when it is empty. The build with z = 0 shows the given
 # data and the table's head, then faults: its report goes to standard error, not to the screen,
-# and it ends with status 208.
+# and it ends with status 208. A file of 1 MiB without a line end types the line's 254 bytes and
+# ends it. A console control event while the program waits ends it by the platform's default
+# action, and leaves the console in the output code page it started in.
 #
-# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE TABULATE_Z0_EXE REPORT
+# usage: console_end_to_end_test.sh WINE_RUN PREFIX TABULATE_EXE TABULATE_Z0_EXE REPORT DRIVER
 #   REPORT: the run's screen in an 80 x 25 window (tests/fixtures/report.txt)
+#   DRIVER: control_event_driver.exe
 #
 # wine shows the Windows-1251 texts as Cyrillic only where the ANSI code page is 1251: the
 # program runs with LC_ALL=ru_RU.UTF-8, and that locale must exist (localedef -i ru_RU -f UTF-8
 # ru_RU.UTF-8), or every Cyrillic cell shows as "?".
 set -u
-wine_run=$1 prefix=$2 tabulate=$3 tabulate_z0=$4 report_file=$5
+wine_run=$1 prefix=$2 tabulate=$3 tabulate_z0=$4 report_file=$5 driver=$6
 export LC_ALL=ru_RU.UTF-8
 if ! command -v tmux >/dev/null; then echo "FAIL: tmux is not installed"; exit 1; fi
 if ! locale -a | grep -qix 'ru_RU\.utf-\?8'; then
@@ -183,6 +186,59 @@ else
   fail "empty input: the program did not end"
 fi
 tmux_ kill-server 2>/dev/null
+
+# --- 1 MiB from a file, no line end: 254 bytes typed, the rest dropped, the end is Enter -------
+# The bytes after the 254th cost no console call, so the run ends in seconds (its time is
+# measured by bench/windows_long_input.sh); the limit only keeps a broken run from hanging.
+head -c 1048576 /dev/zero | tr '\0' x >"$work/long"
+start "$tabulate" "<'$work/long'"
+if wait_for 240 status_written; then
+  expect_eq "1 MiB without a line end: exit status" 0 "$(cat "$work/status")"
+  # The prompt's row takes 37 of the bytes, two whole rows 160, the last row the other 57.
+  long_screen=$(
+    expected_screen "$(printf 'x%.0s' $(seq $((80 - prompt_width))))" |
+      head -n "$(grep -c '' "$report_file")"
+    for _ in 1 2; do printf 'x%.0s' $(seq 80); echo; done
+    printf 'x%.0s' $(seq $((254 - (80 - prompt_width) - 160))); echo
+  )
+  expect_eq "1 MiB without a line end: the line's 254 bytes echoed" "$long_screen" "$(screen)"
+  expect_eq "1 MiB without a line end: the cursor after Enter" "0,13" "$(cursor)"
+else
+  fail "1 MiB without a line end: the program did not end"
+fi
+tmux_ kill-server 2>/dev/null
+
+# --- a console control event while the program waits: it ends, the code page stays -----------
+# The driver sets the console to 437, starts the program, waits until it echoes a typed "q"
+# (then it waits for the next key, in the ANSI code page), generates the event for the whole
+# console and reports. The default action ends the program with the platform's status: wine's
+# is 0, Windows' STATUS_CONTROL_C_EXIT; the cursor, still behind the "q", tells that end from
+# one by Enter. wine's console generates no Ctrl+Break event for a program: that case is
+# skipped when the driver finds the event refused.
+windows_path() { WINEPREFIX=$prefix WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
+waiting_line="waiting in 1251 with the cursor at $((prompt_width + 1)),9"
+left_line="left in 437 with the cursor at $((prompt_width + 1)),9"
+for event in ctrl-c ctrl-break; do
+  rm -f "$work/control"
+  start "$driver" "$(printf '%q ' "$(windows_path "$work")\\control" 437 "$event" \
+    "$(windows_path "$tabulate")")"
+  if ! wait_for 120 status_written; then
+    fail "$event: the driver did not end"
+  elif [ "$event" = ctrl-break ] &&
+    [ "$(tr -d '\r' <"$work/control")" = "failed: the console generates no such event" ]; then
+    echo "SKIP: $event: wine's console generates no such event"
+  else
+    mapfile -t result < <(tr -d '\r' <"$work/control" 2>/dev/null)
+    expect_eq "$event: the driver's exit status" 0 "$(cat "$work/status")"
+    expect_eq "$event: the program waiting" "$waiting_line" "${result[0]:-}"
+    case ${result[1]:-} in
+      "ended with 0x00000000" | "ended with 0xC000013A") pass ;;
+      *) fail "$event: the program's end: [${result[1]:-}]" ;;
+    esac
+    expect_eq "$event: the console it left" "$left_line" "${result[2]:-}"
+  fi
+  tmux_ kill-server 2>/dev/null
+done
 
 # --- standard output to a file: nothing shown, the file stays empty, Enter ends it -----------
 start "$tabulate" ">'$work/out'"

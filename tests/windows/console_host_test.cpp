@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "console_device.h"
 #include "win32_console_host.h"
@@ -310,6 +311,235 @@ TEST_F(Win32ConsoleHostTest, AltWithKeypadDigitsTypesTheComposedByteOnce) {
   EXPECT_EQ(bufferInfo().dwCursorPosition.Y, 1);
 }
 
+INPUT_RECORD repeated(INPUT_RECORD record, WORD count) {
+  record.Event.KeyEvent.wRepeatCount = count;
+  return record;
+}
+
+// A key event standing for several presses (the console merges a held key's repeats) comes out
+// as that many presses, one event each, before the next record; a release is one event
+// whatever its count. Every event counts as one.
+TEST_F(Win32ConsoleHostTest, ARepeatedKeyComesOutAsThatManyPresses) {
+  pushInput(repeated(keyRecord(true, 'A', 0x1E, 'a', 0), 3));
+  pushInput(repeated(keyRecord(false, 'A', 0x1E, 'a', 0), 2));
+  pushInput(keyRecord(true, 'B', 0x30, 'b', 0));
+
+  struct Expected {
+    uint32_t pendingBefore;
+    bool keyDown;
+    uint8_t character;
+  };
+  const Expected expected[] = {
+      {3, true, 'a'}, {4, true, 'a'}, {3, true, 'a'}, {2, false, 'a'}, {1, true, 'b'},
+  };
+  for (const Expected& e : expected) {
+    EXPECT_EQ(host_->pendingInputEvents(), e.pendingBefore);
+    InputEvent event;
+    ASSERT_TRUE(host_->readInputEvent(event));
+    EXPECT_EQ(event.type, InputEvent::Type::Key);
+    EXPECT_EQ(event.key.keyDown, e.keyDown);
+    EXPECT_EQ(event.key.character, e.character);
+    EXPECT_EQ(event.key.repeatCount, 1);
+    EXPECT_EQ(event.key.virtualScanCode, e.character == 'a' ? 0x1E : 0x30);
+  }
+  EXPECT_EQ(host_->pendingInputEvents(), 0u);
+}
+
+// Each repeat is a press for the key table, whatever the key does: typing, moving, erasing,
+// composing a byte with Alt, or nothing once the line is full. A count of 0 is still the one
+// press the event reports.
+TEST_F(Win32ConsoleHostTest, EveryRepeatOfAKeyIsAPressForTheLineEditor) {
+  constexpr DWORD kAltHeld = LEFT_ALT_PRESSED | NUMLOCK_ON;
+  const INPUT_RECORD a = keyRecord(true, 'A', 0x1E, 'a', 0);
+  const INPUT_RECORD b = keyRecord(true, 'B', 0x30, 'b', 0);
+  const INPUT_RECORD left = keyRecord(true, VK_LEFT, 0x4B, 0, ENHANCED_KEY);
+  const INPUT_RECORD backspace = keyRecord(true, VK_BACK, 0x0E, '\b', 0);
+  struct Case {
+    const char* what;
+    std::vector<INPUT_RECORD> records;
+    std::string line;  // without the CR LF
+  };
+  const Case cases[] = {
+      {"a five times", {repeated(a, 5)}, "aaaaa"},
+      {"a released twice", {a, repeated(keyRecord(false, 'A', 0x1E, 'a', 0), 2)}, "a"},
+      {"a with a count of 0", {repeated(a, 0)}, "a"},
+      {"Left twice, then b over the middle a", {repeated(a, 3), repeated(left, 2), b}, "aba"},
+      {"Backspace three times", {repeated(a, 4), repeated(backspace, 3)}, "a"},
+      {"Alt with keypad 6 twice: 66",
+       {keyRecord(true, VK_MENU, 0x38, 0, kAltHeld),
+        repeated(keyRecord(true, VK_NUMPAD6, 0x4D, 0, kAltHeld), 2),
+        keyRecord(false, VK_NUMPAD6, 0x4D, 0, kAltHeld),
+        keyRecord(false, VK_MENU, 0x38, 'B', NUMLOCK_ON)},
+       "B"},
+      {"a 300 times: the line keeps 254", {repeated(a, 300)}, std::string(254, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlushConsoleInputBuffer(input_);
+    for (const INPUT_RECORD& record : c.records) pushInput(record);
+    pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', 0));
+    pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+
+    ConsoleDevice device(*host_);
+    TextOutput standardOutput;
+    TextInput standardInput;
+    device.open(standardOutput, standardInput);
+    device.clearWindow();
+    const std::span<const uint8_t> line = device.readLine();
+
+    EXPECT_EQ(std::string(line.begin(), line.end()), c.line + "\r\n");
+    EXPECT_EQ(host_->pendingInputEvents(), 1u);  // the release of Enter
+  }
+}
+
+// The Win32 host with every console call it makes for the device counted, except those that
+// read or wait for input: the cell writes and fills, the scrolls, the cursor, the screen-buffer
+// queries, the code pages and the input mode.
+class CountedOutputHost final : public ConsoleHost {
+ public:
+  explicit CountedOutputHost(ConsoleHost& host) : host_(host) {}
+  int calls = 0;
+
+  void getScreenBufferInfo(ScreenBufferInfo& info) override {
+    ++calls;
+    host_.getScreenBufferInfo(info);
+  }
+  void fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) override {
+    ++calls;
+    host_.fillAttribute(attribute, length, start);
+  }
+  void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override {
+    ++calls;
+    host_.fillCharacter(character, length, start);
+  }
+  void writeCharacter(uint8_t character, CellPosition cell) override {
+    ++calls;
+    host_.writeCharacter(character, cell);
+  }
+  void writeAttribute(uint16_t attribute, CellPosition cell) override {
+    ++calls;
+    host_.writeAttribute(attribute, cell);
+  }
+  void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
+                       CellPosition destination, uint8_t fillCharacter,
+                       uint16_t fillAttribute) override {
+    ++calls;
+    host_.scrollRectangle(scroll, clip, destination, fillCharacter, fillAttribute);
+  }
+  void setCursorPosition(CellPosition cell) override {
+    ++calls;
+    host_.setCursorPosition(cell);
+  }
+  uint32_t outputCodePage() override {
+    ++calls;
+    return host_.outputCodePage();
+  }
+  void setOutputCodePage(uint32_t codePage) override {
+    ++calls;
+    host_.setOutputCodePage(codePage);
+  }
+  uint32_t ansiCodePage() override {
+    ++calls;
+    return host_.ansiCodePage();
+  }
+  uint32_t inputMode() override {
+    ++calls;
+    return host_.inputMode();
+  }
+  void setInputMode(uint32_t mode) override {
+    ++calls;
+    host_.setInputMode(mode);
+  }
+  uint32_t pendingInputEvents() override { return host_.pendingInputEvents(); }
+  bool readInputEvent(InputEvent& event) override { return host_.readInputEvent(event); }
+  void addControlHandler(ConsoleControlHandler handler) override {
+    ++calls;
+    host_.addControlHandler(handler);
+  }
+  void pause() override { host_.pause(); }
+
+ private:
+  ConsoleHost& host_;
+};
+
+// Keys that change nothing on screen cost no console call: a byte beyond the 254th, a cursor
+// key that cannot move, an erase that does nothing, a key without a character, a release, an
+// event that is no key. A line typed with them costs what the line typed without them costs.
+TEST_F(Win32ConsoleHostTest, KeysThatChangeNothingOnScreenCostNoConsoleCall) {
+  const auto press = [](WORD virtualKey, WORD scanCode, char character, DWORD state = 0) {
+    return std::vector<INPUT_RECORD>{keyRecord(true, virtualKey, scanCode, character, state),
+                                     keyRecord(false, virtualKey, scanCode, character, state)};
+  };
+  const auto typed = [&press](const std::string& text) {
+    std::vector<INPUT_RECORD> records;
+    for (const char character : text) {
+      const std::vector<INPUT_RECORD> key = press(0, 0, character);
+      records.insert(records.end(), key.begin(), key.end());
+    }
+    return records;
+  };
+  const auto joined = [](std::initializer_list<std::vector<INPUT_RECORD>> parts) {
+    std::vector<INPUT_RECORD> records;
+    for (const std::vector<INPUT_RECORD>& part : parts) {
+      records.insert(records.end(), part.begin(), part.end());
+    }
+    return records;
+  };
+  INPUT_RECORD focus{};
+  focus.EventType = FOCUS_EVENT;
+  const std::string full(254, 'x');
+  struct Case {
+    const char* what;
+    std::vector<INPUT_RECORD> before;   // the line up to the keys
+    std::vector<INPUT_RECORD> nothing;  // keys that change nothing
+  };
+  const Case cases[] = {
+      {"bytes beyond the 254th", typed(full), typed(std::string(300, 'y'))},
+      {"a byte beyond the 254th repeated",
+       typed(full),
+       {repeated(keyRecord(true, 'Y', 0x15, 'y', 0), 50), keyRecord(false, 'Y', 0x15, 'y', 0)}},
+      {"Home, Left, Backspace, Ctrl+S, Esc, Ctrl+Y and Ctrl+Z on an empty line",
+       {},
+       joined({press(VK_HOME, 0x47, 0, ENHANCED_KEY), press(VK_LEFT, 0x4B, 0, ENHANCED_KEY),
+               press(VK_BACK, 0x0E, '\b'), press('S', 0x1F, 19, LEFT_CTRL_PRESSED),
+               press(VK_ESCAPE, 0x01, 27), press('Y', 0x15, 25, LEFT_CTRL_PRESSED),
+               press('Z', 0x2C, 26, LEFT_CTRL_PRESSED)})},
+      {"Right and End at the end of the line", typed("abc"),
+       joined({press(VK_RIGHT, 0x4D, 0, ENHANCED_KEY), press(VK_END, 0x4F, 0, ENHANCED_KEY)})},
+      {"Backspace inside the line", joined({typed("abc"), press(VK_LEFT, 0x4B, 0, ENHANCED_KEY)}),
+       joined({press(VK_BACK, 0x0E, '\b'), press('S', 0x1F, 19, LEFT_CTRL_PRESSED)})},
+      {"keys without a character, Shift alone, a focus event", typed("abc"),
+       joined({press(VK_UP, 0x48, 0, ENHANCED_KEY),
+               press(VK_F1, 0x3B, 0),
+               press(VK_DELETE, 0x53, 0, ENHANCED_KEY),
+               press(VK_SHIFT, 0x2A, 0, SHIFT_PRESSED),
+               {focus}})},
+  };
+  const auto callsFor = [this](const std::vector<INPUT_RECORD>& records) {
+    FlushConsoleInputBuffer(input_);
+    SetConsoleCursorPosition(output_, {0, 0});
+    for (const INPUT_RECORD& record : records) pushInput(record);
+    pushInput(keyRecord(true, VK_RETURN, 0x1C, '\r', 0));
+    pushInput(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+    CountedOutputHost counted(*host_);
+    ConsoleDevice device(counted);
+    TextOutput standardOutput;
+    TextInput standardInput;
+    device.open(standardOutput, standardInput);
+    counted.calls = 0;
+    device.readLine();
+    return counted.calls;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int without = callsFor(c.before);
+    std::vector<INPUT_RECORD> with = c.before;
+    with.insert(with.end(), c.nothing.begin(), c.nothing.end());
+    EXPECT_EQ(callsFor(with), without);
+    EXPECT_GT(without, 0);
+  }
+}
+
 // wine's console reports Esc without its character; the device still takes it for Esc and
 // erases the whole line.
 TEST_F(Win32ConsoleHostTest, EscWithoutItsCharacterErasesTheLine) {
@@ -485,6 +715,28 @@ TEST_F(Win32ConsoleHostTest, ControlHandlerGetsTheConsolesControlEvents) {
 
   ASSERT_TRUE(device.wasCalled());
   EXPECT_EQ(device.type, static_cast<uint32_t>(CTRL_C_EVENT));
+}
+
+// A declined event ends the process by the default action, with no close: the host first puts
+// back the output code page in force when the handler was added (the one open saved), and
+// nothing else. (The backstop takes the event here, so that the test lives on.)
+TEST_F(Win32ConsoleHostTest, ADeclinedControlEventPutsBackTheCodePageOfOpenAndNothingElse) {
+  ControlEventWitness device, later;
+  deviceWitness = &device;
+  backstopWitness = &later;
+  SetConsoleCtrlHandler(backstop, TRUE);
+  ASSERT_TRUE(SetConsoleOutputCP(437));
+  const DWORD mode = host_->inputMode() & ~ENABLE_PROCESSED_INPUT;
+  host_->addControlHandler(declineControlEvent);
+  host_->setInputMode(mode);
+  ASSERT_TRUE(SetConsoleOutputCP(1251));  // as while the device waits for a line
+
+  ASSERT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0));
+
+  ASSERT_TRUE(device.wasCalled());
+  ASSERT_TRUE(later.wasCalled());  // after the host's handler has returned
+  EXPECT_EQ(GetConsoleOutputCP(), 437u);
+  EXPECT_EQ(host_->inputMode(), mode);
 }
 
 TEST_F(Win32ConsoleHostTest, AControlEventTheHandlerDeclinesGoesOn) {

@@ -2,7 +2,7 @@
 # The program under wine with standard input that is no console (a pipe, a file, /dev/null,
 # none at all) and standard output and error files: it reads the bytes as typed keys, takes the
 # end of input as Enter, writes nothing and ends with status 0. A pipe that stays open is waited
-# on, not polled.
+# on, not polled. A line longer than the editor keeps (1 MiB without a line end) still ends.
 #
 # Every run has a time limit: a program that never finishes its line fails instead of hanging
 # the test.
@@ -51,6 +51,10 @@ check "a file with a line ended by LF" $?
 : >"$work/empty"
 run <"$work/empty"
 check "an empty file" $?
+# Every byte after the 254th is dropped without a console call, so the run ends in seconds.
+head -c 1048576 /dev/zero | tr '\0' x >"$work/long"
+run <"$work/long"
+check "a file of 1 MiB without a line end" $?
 run <&-
 check "standard input closed" $?
 

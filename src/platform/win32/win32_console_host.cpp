@@ -16,14 +16,27 @@ SMALL_RECT smallRectOf(const CellRectangle& rectangle) {
   return SMALL_RECT{rectangle.left, rectangle.top, rectangle.right, rectangle.bottom};
 }
 
-// The device's control handler. SetConsoleCtrlHandler wants a WINAPI routine; the trampoline
-// below stands in for the device's function. The platform calls it on a thread of its own,
-// so the pointer is read atomically and nothing else is touched.
+// The device's control handler, and the output code page found when it was added.
+// SetConsoleCtrlHandler wants a WINAPI routine; the trampoline below stands in for the device's
+// function. The platform calls it on a thread of its own, while the program's thread may be
+// anywhere (waiting for a key, most likely): it reads these two atomically, which takes no lock,
+// and makes at most one console call, SetConsoleOutputCP, which the console serves from any
+// thread. Nothing else is touched.
 std::atomic<ConsoleControlHandler> controlHandler{nullptr};
+std::atomic<UINT> codePageAtOpen{0};
+static_assert(std::atomic<ConsoleControlHandler>::is_always_lock_free);
+static_assert(std::atomic<UINT>::is_always_lock_free);
 
+// An event the device declines goes on to the platform's default action, which ends the process
+// at once: no close will put the output code page back, so it is put back here, and only it.
+// (Without this a wait for a line, which holds the ANSI code page, would leave the console in
+// it for whatever runs next in the window.)
 BOOL WINAPI onControlEvent(DWORD controlType) {
   const ConsoleControlHandler handler = controlHandler.load();
-  return handler != nullptr && handler(controlType) ? TRUE : FALSE;
+  if (handler != nullptr && handler(controlType)) return TRUE;
+  const UINT codePage = codePageAtOpen.load();
+  if (codePage != 0) SetConsoleOutputCP(codePage);
+  return FALSE;
 }
 
 // A console's input handle is a character device whose console mode can be read. A file or a
@@ -108,14 +121,33 @@ void Win32ConsoleHost::setInputMode(uint32_t mode) {
 }
 
 uint32_t Win32ConsoleHost::pendingInputEvents() {
-  if (!consoleInput_) return bytes_.pending();
+  if (!consoleInput_) return repeatsLeft_ + bytes_.pending();
   DWORD count = 0;
-  if (!GetNumberOfConsoleInputEvents(input_, &count)) return 0;
-  return count;
+  if (!GetNumberOfConsoleInputEvents(input_, &count)) return repeatsLeft_;
+  return repeatsLeft_ + count;
 }
 
 // Like ReadConsoleInputW, the read of input that is no console waits until there is an event.
+// The presses of a repeated key are served before the next record is read; every event served
+// is one press or one release.
 bool Win32ConsoleHost::readInputEvent(InputEvent& event) {
+  if (repeatsLeft_ > 0) {
+    event = repeated_;
+    --repeatsLeft_;
+    return true;
+  }
+  if (!readNextEvent(event)) return false;
+  if (event.type != InputEvent::Type::Key) return true;
+  if (event.key.keyDown && event.key.repeatCount > 1) {
+    repeatsLeft_ = static_cast<uint16_t>(event.key.repeatCount - 1);
+    repeated_ = event;
+    repeated_.key.repeatCount = 1;
+  }
+  event.key.repeatCount = 1;
+  return true;
+}
+
+bool Win32ConsoleHost::readNextEvent(InputEvent& event) {
   if (!consoleInput_) {
     readBytes();
     return bytes_.take(event);
@@ -127,13 +159,17 @@ bool Win32ConsoleHost::readInputEvent(InputEvent& event) {
   return true;
 }
 
-// One trampoline serves one device: a later handler takes the place of the earlier one.
+// One trampoline serves one device: a later handler takes the place of the earlier one. The
+// device adds its handler at open, after noting the output code page and before anything
+// switches it, so the page in force now is the one its close puts back.
 void Win32ConsoleHost::addControlHandler(ConsoleControlHandler handler) {
+  codePageAtOpen.store(GetConsoleOutputCP());
   controlHandler.store(handler);
   SetConsoleCtrlHandler(onControlEvent, TRUE);
 }
 
 void Win32ConsoleHost::pause() {
+  if (repeatsLeft_ > 0) return;
   if (!consoleInput_) {
     readBytes();
     return;

@@ -13,6 +13,10 @@
 // the device would spin for ever. Its bytes are then read as typed keys instead (ByteInput):
 // the input operations serve the events made of them, and the pause reads the next bytes,
 // blocking until some arrive or the input ends.
+//
+// A key event may stand for several presses of its key: the console merges the repeats of a key
+// held down into one event with their number (wRepeatCount). The host serves each press as an
+// event of its own, so that the device's key table acts on every one of them.
 
 #include "byte_input.h"
 #include "console_host.h"
@@ -39,9 +43,13 @@ class Win32ConsoleHost final : public ConsoleHost {
   uint32_t inputMode() override;
   void setInputMode(uint32_t mode) override;
 
+  // The presses still to serve of a repeated key count as events waiting.
   uint32_t pendingInputEvents() override;
   bool readInputEvent(InputEvent& event) override;
 
+  // The handler is called on a thread of the platform's. When it declines the event (the
+  // platform's default action will then end the process at once, with no close), the output
+  // code page in force when it was added is put back first.
   void addControlHandler(ConsoleControlHandler handler) override;
 
   // Waits on the input handle until an input event is there, instead of sleeping 1 ms and
@@ -55,11 +63,14 @@ class Win32ConsoleHost final : public ConsoleHost {
   static constexpr DWORD kByteChunk = 256;
 
  private:
+  bool readNextEvent(InputEvent& event);
   void readBytes();
 
-  HANDLE input_;             // the standard input handle, taken once
-  const bool consoleInput_;  // the handle is a console's input, decided once
-  ByteInput bytes_;          // the keys of input that is no console
+  HANDLE input_;              // the standard input handle, taken once
+  const bool consoleInput_;   // the handle is a console's input, decided once
+  ByteInput bytes_;           // the keys of input that is no console
+  InputEvent repeated_;       // one press of the last key event read that stood for several
+  uint16_t repeatsLeft_ = 0;  // presses of it still to serve
 };
 
 // An input record read by ReadConsoleInputW as the device sees it: key events with their fields,
