@@ -61,7 +61,8 @@ fi
 # At the program's fixed addresses (a failure report's), they give the same functions and lines
 # as the build's program: those of its entry and of the run.
 ddeb=$(ls "$work"/package/*.ddeb)
-[ "$(dpkg-deb -f "$ddeb" Package)" = tabulate-dbgsym ] || { echo "no symbols' package: $ddeb"; exit 1; }
+[ "$(dpkg-deb -f "$ddeb" Package)" = tabulate-dbgsym ] ||
+  { echo "no symbols' package: $ddeb"; exit 1; }
 mkdir "$work/root"
 dpkg-deb -x "$deb" "$work/root"
 dpkg-deb -x "$ddeb" "$work/root"
@@ -72,18 +73,23 @@ fi
 build_id=$(LC_ALL=C readelf -n "$packaged" | sed -n 's/^ *Build ID: *//p')
 symbols=$work/root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 [ -n "$build_id" ] && [ -f "$symbols" ] || { echo "no symbols for build ID '$build_id'"; exit 1; }
-text() { LC_ALL=C readelf -S -W "$1" | sed -n -E 's/.* \.text +PROGBITS +([0-9a-f]+) +[0-9a-f]+ +([0-9a-f]+) .*/\1 \2/p'; }
+text() {  # the address and size of the code
+  LC_ALL=C readelf -S -W "$1" |
+    sed -n -E 's/.* \.text +PROGBITS +([0-9a-f]+) +[0-9a-f]+ +([0-9a-f]+) .*/\1 \2/p'
+}
 [ -n "$(text "$packaged")" ] && [ "$(text "$packaged")" = "$(text "$build/tabulate")" ] ||
   { echo "the packaged program's code is not at the build's addresses"; exit 1; }
 addresses=()
 nm=${addr2line%addr2line}nm
 for function in main TabulationRun; do
-  address=$("$nm" -C "$build/tabulate" | awk -v f="$function" '!found && ($3 == f || $3 ~ "^" f "\\(") { print $1; found = 1 }')
+  address=$("$nm" -C "$build/tabulate" |
+    awk -v f="$function" '!found && ($3 == f || $3 ~ "^" f "\\(") { print $1; found = 1 }')
   [ -n "$address" ] || { echo "no function $function in $build/tabulate"; exit 1; }
   addresses+=("0x$address")
 done
 expected=$("$addr2line" -f -C -e "$build/tabulate" "${addresses[@]}")
 read_back=$("$addr2line" -f -C -e "$symbols" "${addresses[@]}")
 [ "$read_back" = "$expected" ] && [[ $expected != *'??'* ]] ||
-  { echo "the symbols' package reads ${addresses[*]} as"; echo "$read_back"; echo "not as"; echo "$expected"; exit 1; }
+  { echo "the symbols' package reads ${addresses[*]} as"; echo "$read_back"
+    echo "not as"; echo "$expected"; exit 1; }
 echo "installed and packaged: $(basename "$deb"), $(basename "$ddeb")"
