@@ -8,8 +8,9 @@ resources=$("$windres" -i "$exe" -O rc)
 fail() { echo "$exe: $1"; echo "$resources"; exit 1; }
 
 IFS=. read -r major minor patch <<<"$version"
-grep -q "^ FILEVERSION $major, $minor, $patch, 0\$" <<<"$resources" || fail "no FILEVERSION $version"
-grep -q "^ PRODUCTVERSION $major, $minor, $patch, 0\$" <<<"$resources" || fail "no PRODUCTVERSION $version"
+for field in FILEVERSION PRODUCTVERSION; do
+  grep -q "^ $field $major, $minor, $patch, 0\$" <<<"$resources" || fail "no $field $version"
+done
 for value in "FileVersion\", \"$version\"" "ProductVersion\", \"$version\"" \
   "OriginalFilename\", \"tabulate.exe\""; do
   grep -qF "VALUE \"$value" <<<"$resources" || fail "no version string $value"
