@@ -58,11 +58,16 @@ endif()
 set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/stage.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/packaging/debian/repack.cmake)
 
-# The changelog's latest entry is this version's.
+# The changelog's latest entry and the manual page are this version's.
 file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog tabulate_changelog_top LIMIT_COUNT 1)
 if(NOT tabulate_changelog_top MATCHES "^tabulate \\(${PROJECT_VERSION}\\) ")
   message(FATAL_ERROR "packaging/debian/changelog begins with '${tabulate_changelog_top}', "
     "not with an entry for tabulate ${PROJECT_VERSION}.")
+endif()
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/tabulate.1 tabulate_man_title REGEX "^\\.TH ")
+if(NOT tabulate_man_title MATCHES "\"tabulate ${PROJECT_VERSION}\"")
+  message(FATAL_ERROR "packaging/tabulate.1 has the title '${tabulate_man_title}', "
+    "not one of tabulate ${PROJECT_VERSION}.")
 endif()
 
 # The statically linked program carries the C library: the package says which (Built-Using),
