@@ -199,7 +199,7 @@ class Checker {
   void checkLine(const ConsoleDevice& device, std::span<const uint8_t> line,
                  const LineEditorModel& model) {
     const DeviceView view = viewOf(device);
-    const std::vector<uint8_t> expected = model.line();
+    const std::span<const uint8_t> expected = model.line();
     require(view.lineLength >= 2 && view.lineLength <= ConsoleDevice::kLineBufferSize);
     require(static_cast<size_t>(view.lineLength) == expected.size());
     require(std::equal(expected.begin(), expected.end(), view.lineBuffer.begin()));
@@ -265,8 +265,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   device.open(standardOutput, standardInput);
   Checker checker(console, host);
 
-  std::vector<KeyEvent> events;  // the key events of a batch, as the model reads them
-  events.reserve(size * 8);
+  // The key events of a batch, as the model reads them; kept from input to input, so that its
+  // storage is allocated once.
+  static std::vector<KeyEvent> events;
+  events.clear();
   do {
     // A batch: events up to the end of the input or to a move of the window.
     bool moveWindow = false;

@@ -43,10 +43,6 @@ CellPosition LineEditorModel::cursor() const {
   return {static_cast<int16_t>(column_), static_cast<int16_t>(row_)};
 }
 
-std::vector<uint8_t> LineEditorModel::line() const {
-  return {line_.begin(), line_.begin() + lineLength_};
-}
-
 bool LineEditorModel::onKey(const KeyEvent& key) {
   if (lineCursor_ > lineLength_) lineLength_ = lineCursor_;
   return act(meaningOf(key));

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "console_host.h"
@@ -37,7 +38,7 @@ class LineEditorModel {
   const std::vector<Cell>& cells() const { return cells_; }
   CellPosition cursor() const;
   // The line buffer up to the line's length: the typed bytes, then CR LF once it is finished.
-  std::vector<uint8_t> line() const;
+  std::span<const uint8_t> line() const { return {line_.data(), static_cast<size_t>(lineLength_)}; }
 
  private:
   enum class Action { None, Byte, Home, Left, Right, End };

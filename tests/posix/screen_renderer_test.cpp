@@ -253,3 +253,77 @@ TEST(ScreenRenderer, ShowsWhatTheEncodingLacksAsQuestionMarks) {
 }
 
 }  // namespace
+
+// The renderer's record of what the terminal shows, after the whole buffer scrolled and the
+// window was then resized (the host invalidates the screen on every resize): every frame,
+// replayed on a terminal of its size, shows the part of the buffer that holds the cursor with
+// blanks beyond the buffer, however the rows moved before. Rows of different lengths, so that
+// a record left unmoved by the scroll shows as a wrong or missing cell.
+TEST(ScreenRenderer, KeepsItsRecordWhenTheWholeBufferScrollsAndTheWindowIsResized) {
+  struct Frame {
+    int scrolls;                // whole-buffer scrolls of a row before the frame
+    const char32_t* bottomRow;  // then written into the bottom row, if any
+    TerminalSize terminal;
+    CellPosition cursor;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Frame> frames;
+  };
+  const Case cases[] = {
+      {"scrolled, then narrower",
+       {{0, nullptr, {3, 8}, {0, 2}}, {1, U"d", {3, 8}, {1, 2}}, {0, nullptr, {3, 5}, {1, 2}}}},
+      {"scrolled, then shorter",
+       {{0, nullptr, {3, 8}, {0, 2}}, {1, U"d", {3, 8}, {1, 2}}, {0, nullptr, {2, 8}, {1, 2}}}},
+      {"scrolled, then wider and taller",
+       {{0, nullptr, {3, 8}, {0, 2}}, {1, nullptr, {3, 8}, {0, 2}}, {0, nullptr, {4, 10}, {0, 2}}}},
+      {"scrolled while resized",
+       {{0, nullptr, {3, 8}, {0, 2}}, {1, U"d", {2, 6}, {1, 2}}, {1, U"e", {3, 8}, {1, 2}}}},
+      {"scrolled twice, resized and back",
+       {{0, nullptr, {3, 8}, {0, 2}},
+        {2, U"xy", {3, 8}, {2, 2}},
+        {0, nullptr, {3, 4}, {2, 2}},
+        {1, U"z", {3, 8}, {1, 2}},
+        {0, U"zzzzzzzz", {3, 8}, {7, 2}}}},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.name);
+    TerminalEncoding utf8("UTF-8");
+    ScreenBuffer grid(3, 8);
+    ScreenRenderer renderer(utf8, 3, 8);
+    putText(grid, 0, 0, U"a");
+    putText(grid, 1, 0, U"bcdefg");
+    putText(grid, 2, 0, U"hijk");
+    TerminalSize size{};
+    VtScreen vt(1, 1, Cell{});
+    for (const Frame& step : test.frames) {
+      for (int i = 0; i < step.scrolls; ++i) {
+        grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+      }
+      if (step.bottomRow != nullptr) putText(grid, 2, 0, step.bottomRow);
+      if (step.terminal != size) {  // what a resized terminal shows is not known
+        size = step.terminal;
+        vt = VtScreen(size.rows, size.columns, Cell{U'#', 0x07});
+        renderer.invalidate();
+      }
+      const std::string bytes = renderer.frame(grid, step.cursor, size);
+      grid.markShown();
+      vt.feed(bytes);
+      ASSERT_TRUE(vt.understood()) << testing::PrintToString(bytes);
+      const ScreenRenderer::View& part = renderer.shownPart();
+      const std::vector<std::string> rows = gridText(grid);
+      std::vector<std::string> expected;
+      for (int row = 0; row < size.rows; ++row) {
+        std::string line;
+        for (int column = 0; column < size.columns; ++column) {
+          const bool inBuffer = row < part.rows && column < part.columns;
+          line += inBuffer ? rows[part.top + row][part.left + column] : ' ';
+        }
+        expected.push_back(line);
+      }
+      EXPECT_EQ(vt.text(), expected) << testing::PrintToString(bytes);
+      EXPECT_EQ(vt.cursorRow(), step.cursor.row - part.top);
+      EXPECT_EQ(vt.cursorColumn(), step.cursor.column - part.left);
+    }
+  }
+}

@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -273,5 +275,54 @@ TEST(LocaleCodeset, ComesFromTheEnvironmentAndLeavesTheProgramsLocale) {
   }
   EXPECT_EQ(std::setlocale(LC_CTYPE, nullptr), before);
 }
+
+}  // namespace
+
+namespace {
+
+// UTF-8 at the edges of its lengths: the last character of one length and the first of the
+// next, shown as those bytes and read back from them; and the same characters spelt one byte
+// longer (overlong), which are no characters.
+struct Utf8EdgeCase {
+  char32_t character;
+  std::string bytes;
+  std::string overlong;  // empty for one byte
+};
+
+void PrintTo(const Utf8EdgeCase& edge, std::ostream* out) {
+  *out << "U+" << std::hex << std::uppercase << static_cast<unsigned>(edge.character);
+}
+
+class TerminalEncodingUtf8Edges : public testing::TestWithParam<Utf8EdgeCase> {};
+
+TEST_P(TerminalEncodingUtf8Edges, ShowsAndReadsTheCharacterInItsOwnLength) {
+  TerminalEncoding utf8("UTF-8");
+  const Utf8EdgeCase& edge = GetParam();
+  EXPECT_EQ(shown(utf8, std::u32string(1, edge.character)), edge.bytes);
+  EXPECT_EQ(typed(utf8, edge.bytes), std::u32string(1, edge.character));
+  EXPECT_FALSE(utf8.decoding());
+  if (!edge.overlong.empty()) {
+    const std::u32string read = typed(utf8, edge.overlong);
+    EXPECT_EQ(read.find(edge.character), std::u32string::npos);
+    EXPECT_NE(read.find(U'�'), std::u32string::npos);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TerminalEncodingUtf8Edges,
+    testing::Values(Utf8EdgeCase{U'\u007E', "\x7E", ""},
+                    Utf8EdgeCase{U'\u00A0', "\xC2\xA0", "\xE0\x82\xA0"},
+                    Utf8EdgeCase{U'\u07FF', "\xDF\xBF", "\xE0\x9F\xBF"},
+                    Utf8EdgeCase{U'\u0800', "\xE0\xA0\x80", "\xF0\x80\xA0\x80"},
+                    Utf8EdgeCase{U'\uD7FF', "\xED\x9F\xBF", "\xF0\x8D\x9F\xBF"},
+                    Utf8EdgeCase{U'\uE000', "\xEE\x80\x80", "\xF0\x8E\x80\x80"},
+                    Utf8EdgeCase{U'\uFFFF', "\xEF\xBF\xBF", "\xF0\x8F\xBF\xBF"},
+                    Utf8EdgeCase{U'\U00010000', "\xF0\x90\x80\x80", ""},
+                    Utf8EdgeCase{U'\U0010FFFF', "\xF4\x8F\xBF\xBF", ""}),
+    [](const testing::TestParamInfo<Utf8EdgeCase>& info) {
+      char name[16];
+      std::snprintf(name, sizeof name, "U%04X", static_cast<unsigned>(info.param.character));
+      return std::string(name);
+    });
 
 }  // namespace
