@@ -529,6 +529,7 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
     setpgid(0, 0);  // a group of its own in the test's session, which the stop does stop
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
     raise(SIGTSTP);
+    host.pendingInputEvents();  // the host takes the signals that came when it looks for keys
     host.close();
     _exit(0);
   }
