@@ -94,10 +94,13 @@ TerminalSize sizeOf(int fd) {
   return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
 }
 
-TerminalSize openingSize(bool showing, int fd) {
-  if (!showing) return {1, 1};
-  const TerminalSize size = sizeOf(fd);
-  return size.rows > 0 ? size : kUsualSize;
+// The window at open: the terminal's size (the usual one where it tells none), or nothing
+// (0 × 0) where `fd` is no terminal. One ioctl tells both.
+TerminalSize windowAtOpen(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  if (size.ws_row == 0 || size.ws_col == 0) return kUsualSize;
+  return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
 }
 
 }  // namespace
@@ -108,12 +111,16 @@ TerminalHost::TerminalHost()
 // Keys are read raw when standard input is a terminal that takes raw mode; from anything else
 // (or a terminal that refuses) lines end as in a file. Processed input is on at the start.
 TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset)
+    : TerminalHost(inputFd, outputFd, terminalCodeset, windowAtOpen(outputFd)) {}
+
+TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset,
+                           TerminalSize window)
     : inputFd_(inputFd),
       outputFd_(outputFd),
-      showing_(isatty(outputFd) == 1),
+      showing_(window.rows > 0),
       keysRaw_(TerminalSession::enter(inputFd, true)),
       encoding_(terminalCodeset),
-      openSize_(openingSize(showing_, outputFd)),
+      openSize_(showing_ ? window : TerminalSize{1, 1}),
       grid_(openSize_.rows, openSize_.columns),
       renderer_(encoding_, openSize_.rows, openSize_.columns),
       shownSize_(openSize_),

@@ -85,6 +85,9 @@ class TerminalHost final : public ConsoleHost {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // `window`: the terminal's size at open, 0 × 0 where standard output is no terminal.
+  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, TerminalSize window);
+
   TerminalSize currentSize() const;
   void show();
   std::string nextFrame();
