@@ -105,30 +105,38 @@ TerminalSize windowAtOpen(int fd) {
 
 }  // namespace
 
+// The session first, then the window: a resize after the session began is noted by it.
+TerminalHost::Opening TerminalHost::startSession(int inputFd, int outputFd) {
+  Opening opening;
+  opening.keysRaw = TerminalSession::enter(inputFd, true);
+  opening.watching = !opening.keysRaw && TerminalSession::watch(outputFd);
+  opening.window = windowAtOpen(outputFd);
+  return opening;
+}
+
 TerminalHost::TerminalHost()
     : TerminalHost(STDIN_FILENO, STDOUT_FILENO, TerminalEncoding::localeCodeset()) {}
 
 // Keys are read raw when standard input is a terminal that takes raw mode; from anything else
 // (or a terminal that refuses) lines end as in a file. Processed input is on at the start.
 TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset)
-    : TerminalHost(inputFd, outputFd, terminalCodeset, windowAtOpen(outputFd)) {}
+    : TerminalHost(inputFd, outputFd, terminalCodeset, startSession(inputFd, outputFd)) {}
 
 TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset,
-                           TerminalSize window)
+                           Opening opening)
     : inputFd_(inputFd),
       outputFd_(outputFd),
-      showing_(window.rows > 0),
-      keysRaw_(TerminalSession::enter(inputFd, true)),
+      showing_(opening.window.rows > 0),
+      keysRaw_(opening.keysRaw),
+      watching_(opening.watching),
       encoding_(terminalCodeset),
-      openSize_(showing_ ? window : TerminalSize{1, 1}),
+      openSize_(showing_ ? opening.window : TerminalSize{1, 1}),
       grid_(openSize_.rows, openSize_.columns),
       renderer_(encoding_, openSize_.rows, openSize_.columns),
       shownSize_(openSize_),
       inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
-               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
-  if (showing_ && !keysRaw_) watching_ = TerminalSession::watch(outputFd_);
-}
+               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {}
 
 TerminalHost::~TerminalHost() {
   close();

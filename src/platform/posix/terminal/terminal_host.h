@@ -85,8 +85,15 @@ class TerminalHost final : public ConsoleHost {
  private:
   using Clock = std::chrono::steady_clock;
 
-  // `window`: the terminal's size at open, 0 × 0 where standard output is no terminal.
-  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, TerminalSize window);
+  // What opening found: the session begun, and the window (0 × 0: standard output is no
+  // terminal).
+  struct Opening {
+    bool keysRaw = false;
+    bool watching = false;
+    TerminalSize window;
+  };
+  static Opening startSession(int inputFd, int outputFd);
+  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, Opening opening);
 
   TerminalSize currentSize() const;
   void show();
@@ -104,10 +111,10 @@ class TerminalHost final : public ConsoleHost {
 
   const int inputFd_;
   const int outputFd_;
-  const bool showing_;     // standard output is a terminal: cells are shown
-  bool keysRaw_ = false;   // standard input is a terminal in raw mode
-  bool watching_ = false;  // keys come from elsewhere: the session only follows the terminal
-  bool stalled_ = false;   // a frame was given up on a terminal that took no more bytes
+  const bool showing_;    // standard output is a terminal: cells are shown
+  const bool keysRaw_;    // standard input is a terminal in raw mode
+  const bool watching_;   // keys come from elsewhere: the session only follows the terminal
+  bool stalled_ = false;  // a frame was given up on a terminal that took no more bytes
   bool closed_ = false;
   bool drawn_ = false;           // a cell was changed since open: the terminal shows the grid
   TerminalEncoding encoding_;    // the terminal's encoding, for showing and for typed keys

@@ -26,7 +26,8 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
 // The signals whose default action is not to end the process (it stops, continues or ignores
 // it), those that cannot be caught, and SIGFPE, which is the fault trap's. Every other signal
-// the system has ends the process by default.
+// the system has ends the process by default. (Should a system ignore one more by default, its
+// coming costs raw mode for a moment: the signal is let in, and it is ignored.)
 constexpr int kNotEnding[] = {
     SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP, SIGKILL, SIGFPE,
 #ifdef SIGINFO
@@ -34,6 +35,15 @@ constexpr int kNotEnding[] = {
 #endif
 #ifdef SIGTHR
     SIGTHR,
+#endif
+#ifdef SIGLIBRT
+    SIGLIBRT,
+#endif
+#ifdef SIGWAITING
+    SIGWAITING,
+#endif
+#ifdef SIGLWP
+    SIGLWP,
 #endif
 };
 
