@@ -537,8 +537,14 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
     char byte;
     ASSERT_EQ(::read(ready.read, &byte, 1), 1);
     EXPECT_EQ(pty.settings().c_cc[VSUSP], _POSIX_VDISABLE);  // raw mode
-    kill(child, signal);
     int status = 0;
+    if (kill(child, signal) != 0) {
+      // An emulator (qemu-user) keeps the last real-time signals for itself: none can send them.
+      EXPECT_TRUE(TABULATE_TESTS_CROSS_COMPILED && signal >= SIGRTMIN) << "not sent";
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      continue;
+    }
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     EXPECT_TRUE(sameSettings(pty.settings(), before));
@@ -559,7 +565,7 @@ TEST(TerminalHostOnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
     bool ignored;  // else held back
   };
   for (const Case c :
-       {Case{SIGHUP, true}, Case{SIGRTMIN + 2, true}, Case{SIGRTMAX, true}, Case{SIGTRAP, true},
+       {Case{SIGHUP, true}, Case{SIGRTMIN + 2, true}, Case{SIGRTMAX - 2, true}, Case{SIGTRAP, true},
         Case{SIGTSTP, true}, Case{SIGUSR1, false}, Case{SIGRTMIN, false}}) {
     SCOPED_TRACE(std::to_string(c.signal) + (c.ignored ? " ignored" : " held back"));
     PseudoTerminal pty;
