@@ -1,6 +1,6 @@
 # The terminal console host: its pieces' speed (Google Benchmark), the bytes a whole run sends
-# to the terminal, and the cost of waiting at the prompt.
-#   cmake --build build --target bench_terminal_bytes bench_terminal_idle
+# to the terminal, the cost of waiting at the prompt and the system calls of a whole run.
+#   cmake --build build --target bench_terminal_bytes bench_terminal_idle bench_system_calls
 #   build/bench/terminal_render_bench
 if(NOT WIN32)
   add_executable(terminal_render_bench ${CMAKE_CURRENT_LIST_DIR}/terminal_render_bench.cpp)
@@ -15,6 +15,10 @@ if(NOT WIN32)
     USES_TERMINAL)
   add_custom_target(bench_terminal_idle
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/terminal_idle.sh $<TARGET_FILE:tabulate>
+    DEPENDS tabulate
+    USES_TERMINAL)
+  add_custom_target(bench_system_calls
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/system_calls.sh $<TARGET_FILE:tabulate>
     DEPENDS tabulate
     USES_TERMINAL)
 endif()

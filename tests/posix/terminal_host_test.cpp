@@ -9,10 +9,13 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -365,6 +368,96 @@ TEST(TerminalHostOnATerminal, RepaintsTheWindowAfterAFrameTheTerminalDidNotTake)
   host.close();
 }
 
+// The number of times the thread `tid` of this process gave up the processor of its own accord:
+// unchanged while it sleeps in one wait.
+long voluntarySwitches(pid_t tid) {
+  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
+  }
+  return -1;
+}
+
+// Polls until the thread has slept undisturbed for `quiet` (at most a minute).
+bool sleepsUndisturbed(pid_t tid, std::chrono::milliseconds quiet) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(1);
+  long seen = voluntarySwitches(tid);
+  Clock::time_point since = Clock::now();
+  while (Clock::now() < giveUp) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const long now = voluntarySwitches(tid);
+    if (now != seen) {
+      seen = now;
+      since = Clock::now();
+    } else if (Clock::now() - since >= quiet) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// A frame given up on a stalled terminal, and the host waiting for a key: once the terminal
+// reads again the whole window is repainted at once, with no other key.
+TEST(TerminalHostOnATerminal, RepaintsAStalledTerminalAsSoonAsItReadsAgain) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  const winsize large{40, 100, 0, 0};
+  ASSERT_EQ(ioctl(pty.terminal(), TIOCSWINSZ, &large), 0);
+  ASSERT_EQ(fcntl(pty.terminal(), F_SETFL, fcntl(pty.terminal(), F_GETFL) | O_NONBLOCK), 0);
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  host.fillCharacter('a', 10, {0, 0});
+  host.setCursorPosition({0, 1});
+  host.flush();
+  pty.shown();
+
+  const std::string junk(512, 'x');
+  for (int full = 0; full < 3;) {
+    if (::write(pty.terminal(), junk.data(), junk.size()) > 0) {
+      full = 0;
+    } else {
+      ASSERT_EQ(errno, EAGAIN);
+      ++full;
+      usleep(20000);
+    }
+  }
+  host.fillCharacter('b', 4000, {0, 0});
+  host.writeCharacter('c', {5, 3});
+  host.setCursorPosition({6, 3});
+  host.flush();  // given up after a second
+
+  // The device waits as it does for a key: it pauses again whenever a pause ends without one.
+  std::atomic<pid_t> deviceThread{0};
+  std::thread device([&host, &deviceThread] {
+    deviceThread = static_cast<pid_t>(syscall(SYS_gettid));
+    while (host.pendingInputEvents() == 0) host.pause();
+  });
+  while (deviceThread == 0) std::this_thread::yield();
+  // Longer than a frame may stall: the host is in its wait for a key.
+  EXPECT_TRUE(sleepsUndisturbed(deviceThread, std::chrono::milliseconds(1500)));
+
+  // The terminal reads again, and nothing else happens.
+  std::vector<std::string> expected(40, std::string(100, 'b'));
+  expected[3][5] = 'c';
+  std::string bytes;
+  bool repainted = false;
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!repainted && std::chrono::steady_clock::now() < giveUp) {
+    bytes += pty.shown();
+    const size_t erase = bytes.rfind("\x1b[H\x1b[J");
+    if (erase == std::string::npos) continue;
+    VtScreen screen(40, 100, Cell{U'x', 0x07});
+    screen.feed(std::string_view(bytes).substr(erase));
+    repainted = screen.understood() && screen.text() == expected && screen.cursorRow() == 3 &&
+                screen.cursorColumn() == 6;
+  }
+  EXPECT_TRUE(repainted) << "the window is not repainted";
+  pty.type("x");
+  device.join();
+  host.close();
+}
+
 // True when the kernel writes core files itself (not through a program, which may keep one
 // even when the limit is 0).
 bool coreFilesByKernel() {
@@ -382,26 +475,50 @@ bool coreFilesByKernel() {
 #define TABULATE_ADDRESS_SANITIZER 1
 #endif
 #endif
-TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
-  const int endingSignals[] = {
-      SIGHUP,    SIGTERM, SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
-      SIGTRAP,   SIGSYS,  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGILL,  SIGABRT,
+// Every real-time signal ends the process by default, as SIGIO (SIGPOLL) does on Linux.
+std::vector<int> endingSignals() {
+  std::vector<int> signals = {
+    SIGHUP,
+    SIGTERM,
+    SIGINT,
+    SIGQUIT,
+    SIGUSR1,
+    SIGUSR2,
+    SIGALRM,
+    SIGPIPE,
+    SIGTRAP,
+    SIGSYS,
+    SIGXCPU,
+    SIGXFSZ,
+    SIGVTALRM,
+    SIGPROF,
+    SIGILL,
+    SIGABRT,
 #ifndef TABULATE_ADDRESS_SANITIZER
-      SIGSEGV,   SIGBUS,
+    SIGSEGV,
+    SIGBUS,
 #endif
 #ifdef SIGPWR
-      SIGPWR,
+    SIGPWR,
 #endif
 #ifdef SIGSTKFLT
-      SIGSTKFLT,
+    SIGSTKFLT,
+#endif
+#if defined(SIGIO) && defined(__linux__)
+    SIGIO,
 #endif
   };
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
+  return signals;
+}
+
+TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   rlimit coreLimit{};
   getrlimit(RLIMIT_CORE, &coreLimit);
   char directory[] = "/tmp/terminal_host_test.XXXXXX";
   ASSERT_NE(mkdtemp(directory), nullptr);
-  for (const int signal : endingSignals) {
-    SCOPED_TRACE(strsignal(signal));
+  for (const int signal : endingSignals()) {
+    SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal));
     PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     const termios before = pty.settings();
@@ -420,8 +537,14 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
     char byte;
     ASSERT_EQ(::read(ready.read, &byte, 1), 1);
     EXPECT_EQ(pty.settings().c_cc[VSUSP], _POSIX_VDISABLE);  // raw mode
-    kill(child, signal);
     int status = 0;
+    if (kill(child, signal) != 0) {
+      // An emulator (qemu-user) keeps the last real-time signals for itself: none can send them.
+      EXPECT_TRUE(TABULATE_TESTS_CROSS_COMPILED && signal >= SIGRTMIN) << "not sent";
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      continue;
+    }
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal);
     EXPECT_TRUE(sameSettings(pty.settings(), before));
@@ -434,26 +557,61 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   rmdir(directory);
 }
 
-// A signal ignored when the host starts (as nohup ignores SIGHUP) stays ignored.
+// A signal ignored when the host starts (as nohup ignores SIGHUP) stays ignored, a real-time
+// one or a fault's too; so does a stop. A signal held back then stays held back.
 TEST(TerminalHostOnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  Pipe ready;
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    signal(SIGHUP, SIG_IGN);
-    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
-    if (::write(ready.write, "r", 1) != 1) _exit(1);
-    for (;;) host.pause();
+  struct Case {
+    int signal;
+    bool ignored;  // else held back
+  };
+  for (const Case c :
+       {Case{SIGHUP, true}, Case{SIGRTMIN + 2, true}, Case{SIGRTMAX - 2, true}, Case{SIGTRAP, true},
+        Case{SIGTSTP, true}, Case{SIGUSR1, false}, Case{SIGRTMIN, false}}) {
+    SCOPED_TRACE(std::to_string(c.signal) + (c.ignored ? " ignored" : " held back"));
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    const termios before = pty.settings();
+    Pipe ready;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      setpgid(0, 0);  // a group the stop would stop
+      if (c.ignored) {
+        signal(c.signal, SIG_IGN);
+      } else {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, c.signal);
+        sigprocmask(SIG_BLOCK, &held, nullptr);
+      }
+      TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      if (::write(ready.write, "r", 1) != 1) _exit(1);
+      for (;;) {
+        host.pause();
+        if (host.pendingInputEvents() > 0 && ::write(ready.write, "k", 1) != 1) _exit(1);
+        InputEvent event;
+        while (host.readInputEvent(event)) {
+        }
+      }
+    }
+    ready.closeWrite();  // a child that ends or stops unexpectedly sends nothing more
+    char byte;
+    ASSERT_EQ(::read(ready.read, &byte, 1), 1);
+    kill(child, c.signal);
+    // A key after the signal: the host has taken the signal, and lives, once it reads the key.
+    pty.type("x");
+    pollfd answer{ready.read, POLLIN, 0};
+    EXPECT_TRUE(poll(&answer, 1, 10000) == 1 && ::read(ready.read, &byte, 1) == 1 && byte == 'k')
+        << "the signal ended or stopped the host";
+    kill(child, SIGTERM);
+    kill(child, SIGCONT);  // should it have stopped
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+    // Raw mode came once and went once: the signal did not so much as leave it for a moment.
+    EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
   }
-  char byte;
-  ASSERT_EQ(::read(ready.read, &byte, 1), 1);
-  kill(child, SIGHUP);
-  kill(child, SIGTERM);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
 
 // kitty and xterm send Ctrl+\ and Ctrl+C as sequences, which the terminal driver does not see:
@@ -529,6 +687,7 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
     setpgid(0, 0);  // a group of its own in the test's session, which the stop does stop
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
     raise(SIGTSTP);
+    host.pendingInputEvents();  // the host takes the signals that came when it looks for keys
     host.close();
     _exit(0);
   }

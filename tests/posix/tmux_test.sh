@@ -59,14 +59,20 @@ EOF
   tmx wait-for -S go
 }
 
-# An interactive shell with job control in a WIDTH x HEIGHT pane, prompt "$ ", reporting a
-# job's stop at once (set -b). `shell LINE` types a command line into it.
+# An interactive shell with job control in a WIDTH x HEIGHT pane, prompt "$ ": bash, reporting
+# a job's stop at once (set -b), or with SHELL dash, which reports it when it waits for the job.
+# `shell LINE` types a command line into it.
 start_shell() {
-  tmx -f /dev/null new-session -d -x "$1" -y "$2" \
-    "env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+  local width=$1 height=$2 shell=${3:-bash} notify='set -b; '
+  local command="env PS1='$ ' HISTFILE=/dev/null bash --norc --noprofile -i"
+  if [ "$shell" = dash ]; then
+    command="env PS1='$ ' ENV= dash -i"
+    notify=
+  fi
+  tmx -f /dev/null new-session -d -x "$width" -y "$height" "$command"
   tmx set -g status off
   expect_row 0 '$'
-  shell 'set -b; ulimit -c 0; clear'
+  shell "${notify}ulimit -c 0; clear"
   expect_row 1 ''
 }
 shell() {
@@ -407,6 +413,74 @@ case_stop_and_bg() {
   expect_screen "$report_80x25"
   raw_mode || fail "no raw mode in the foreground"
   tmx send-keys Enter
+  expect_row 10 '$'
+  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  expect_exit 0
+}
+
+# Every signal whose default action ends the program, the real-time ones too, puts the terminal's
+# settings back first; the status is the signal's own (128 + its number). An emulator keeps
+# real-time signals of its own: there SIGIO alone.
+case_ending_signals() {
+  local signals='IO:157 RTMIN:162 RTMIN+3:165 RTMAX-1:191 RTMAX:192' entry
+  [ -z "${TABULATE_EMULATOR-}" ] || signals='IO:157'
+  for entry in $signals; do
+    start 80 25 "sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+    expect_cursor 43,9
+    raw_mode || fail "no raw mode before SIG${entry%%:*}"
+    kill -s "${entry%%:*}" "$(cat "$work/pid")"
+    expect_exit "${entry#*:}"
+    tmx kill-server
+    rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
+  done
+}
+
+# SIGTTIN or SIGTTOU from outside stops the program as SIGTSTP does: the shell's settings back
+# (under dash, which reads its command line with the terminal's own line editing, fg could not
+# be typed otherwise); fg brings raw mode and the whole window back.
+stop_from_outside() {
+  local signal=$1
+  start_shell 80 25 dash
+  shell "stty -g >'$work/before'; sh -c 'echo \$\$ >\"$work/pid\"; exec \"\$0\"' '$tabulate'"
+  expect_cursor 43,9
+  raw_mode || fail "no raw mode"
+  kill -s "$signal" "$(cat "$work/pid")"
+  eventually "the stop to be reported" stops_reported 1
+  not_raw_mode || fail "raw mode while stopped"
+  shell fg
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  raw_mode || fail "no raw mode in the foreground"
+  tmx send-keys -l 'ok'
+  expect_row 9 "${prompt}ok"
+  tmx send-keys Enter
+  expect_row 10 '$'
+  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  expect_exit 0
+}
+case_ttin_dash() { stop_from_outside TTIN; }
+case_ttou_dash() { stop_from_outside TTOU; }
+
+# Keys from a pipe, the report on the terminal: Ctrl+Z stops the program by the terminal's own
+# suspend key (its settings are left as they are), and fg repaints the whole window over what
+# the shell wrote meanwhile; the piped keys then echo after the prompt.
+case_piped_input_stop() {
+  start_shell 80 25
+  mkfifo "$work/first" "$work/last"
+  shell "stty -g >'$work/before'; (read a <'$work/first'; printf ab; read b <'$work/last') | '$tabulate'"
+  expect_cursor 43,9
+  expect_screen "$report_80x25"
+  tmx send-keys C-z
+  eventually "the stop to be reported" stops_reported 1
+  shell fg
+  expect_cursor 43,9
+  eventually "the window repainted" row_is 10 ''
+  expect_screen "$report_80x25"
+  echo >"$work/first"
+  expect_row 9 "${prompt}ab"
+  expect_cursor 45,9
+  expect_screen "${report_80x25%"$prompt"}${prompt}ab"
+  echo >"$work/last"
   expect_row 10 '$'
   shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
   expect_exit 0

@@ -3,10 +3,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
-
 #include "process.h"
 #include "terminal_host.h"
+#include "write_all.h"
 #if defined(__x86_64__)
 #include "x87_environment.h"
 #endif
@@ -22,14 +21,8 @@ class StandardErrorHandle final : public TextSink {
  public:
   bool write(const char* bytes, int count) override {
     if (terminalHost != nullptr) terminalHost->flush();
-    while (count > 0) {
-      const ssize_t written = ::write(STDERR_FILENO, bytes, static_cast<size_t>(count));
-      if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) return false;
-      bytes += written;
-      count -= static_cast<int>(written);
-    }
-    return true;
+    return count <= 0 || WriteAll::write(STDERR_FILENO, bytes, static_cast<size_t>(count)) ==
+                             WriteAll::Outcome::Written;
   }
 };
 

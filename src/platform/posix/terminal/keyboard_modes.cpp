@@ -4,27 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include "write_all.h"
 
 namespace {
-
-// All of it, unless the terminal has gone; errno as it was (the callers include handlers).
-template <size_t N>
-void writeAll(int fd, const char (&bytes)[N]) {
-  const int savedErrno = errno;
-  const char* next = bytes;
-  size_t left = N - 1;
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, left);
-    if (written > 0) {
-      next += written;
-      left -= static_cast<size_t>(written);
-    } else if (!(written < 0 && errno == EINTR)) {
-      break;
-    }
-  }
-  errno = savedErrno;
-}
 
 // kitty keeps the flags on a stack: a second push would need a second pop. So the modes are
 // asked for only when not in force, and given up only when asked for (on SIGCONT both the stop
@@ -36,13 +18,13 @@ volatile sig_atomic_t requested = 0;
 void KeyboardModes::request(int fd) {
   if (requested) return;
   requested = 1;
-  writeAll(fd, kRequest);
+  WriteAll::write(fd, kRequest, sizeof kRequest - 1);
 }
 
 void KeyboardModes::release(int fd) {
   if (!requested) return;
   requested = 0;
-  writeAll(fd, kRelease);
+  WriteAll::write(fd, kRelease, sizeof kRelease - 1);
 }
 
 int KeyboardModes::signalOfKey(int fd, uint8_t character) {

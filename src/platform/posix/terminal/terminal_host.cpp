@@ -43,25 +43,27 @@
 // cursor. Its keyboard is asked, with raw mode, for the modes in which every key is told apart
 // (keyboard_modes.h, kitty_keys.h); terminals that do not know them ignore the request.
 //
-// Input: raw mode (terminal_session.h), ppoll() and read() on standard input, the bytes decoded
-// by KeyDecoder. pause() waits in ppoll() without a time-out while nothing is pending: a key, a
-// resize or a continue ends the wait at once (their signals are held back while pause() looks
-// at what is pending, and let in by ppoll() itself). While a lone Esc waits for the rest of a
-// sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc key.
+// Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
+// by KeyDecoder. pause() waits in poll() without a time-out while nothing is pending, on the
+// session's signals too: a key, a resize, a continue or a stalled terminal that takes bytes
+// again ends the wait at once, and an ending or stopping signal takes its course there. While
+// a lone Esc waits for the rest of a sequence it waits only until kEscapeWait after the last
+// byte, then the Esc is the Esc key.
 //
 // Job control. While the process group is not the terminal's foreground group (started with
 // &, or continued with bg) the terminal is the shell's: nothing is drawn, no key is read and
-// raw mode is not in force. When pause() would wait for a key there, the group stops with
-// SIGTTIN, as any program reading its terminal in the background does ("Stopped (tty input)").
-// Brought to the foreground (fg continues it) the host enters raw mode and repaints the whole
-// window, so that a program started in the background runs as one started in the foreground.
-// Where that stop is not possible (SIGTTIN ignored, an orphaned group) it looks again every
-// second.
+// raw mode is not in force. Whenever standard output is a terminal the session follows it,
+// whatever standard input is: a continue repaints the whole window, resizes are followed. When
+// pause() would wait for a key there, the group stops with SIGTTIN, as any program reading its
+// terminal in the background does ("Stopped (tty input)"). Brought to the foreground (fg continues
+// it) the host enters raw mode and repaints the whole window, so that a program started in the
+// background runs as one started in the foreground. Where that stop is not possible (SIGTTIN
+// ignored, an orphaned group) it looks again every second.
 //
 // Redirections. Standard output no terminal: the screen queries fail and every cell operation
 // does nothing; nothing is written. Standard input no terminal: its bytes are typed keys, CR and
 // LF are Enter (CR LF one Enter), and its end is an Enter, again for every later wait, so that
-// a line is always finished.
+// a line is always finished; the terminal's settings are then left as they are.
 
 #include "terminal_host.h"
 
@@ -72,12 +74,12 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <utility>
 
 #include "cell_glyph.h"
 #include "keyboard_modes.h"
 #include "terminal_session.h"
+#include "write_all.h"
 
 namespace {
 
@@ -92,13 +94,25 @@ TerminalSize sizeOf(int fd) {
   return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
 }
 
-TerminalSize openingSize(bool showing, int fd) {
-  if (!showing) return {1, 1};
-  const TerminalSize size = sizeOf(fd);
-  return size.rows > 0 ? size : kUsualSize;
+// The window at open: the terminal's size (the usual one where it tells none), or nothing
+// (0 × 0) where `fd` is no terminal. One ioctl tells both.
+TerminalSize windowAtOpen(int fd) {
+  winsize size{};
+  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
+  if (size.ws_row == 0 || size.ws_col == 0) return kUsualSize;
+  return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
 }
 
 }  // namespace
+
+// The session first, then the window: a resize after the session began is noted by it.
+TerminalHost::Opening TerminalHost::startSession(int inputFd, int outputFd) {
+  Opening opening;
+  opening.keysRaw = TerminalSession::enter(inputFd, true);
+  opening.watching = !opening.keysRaw && TerminalSession::watch(outputFd);
+  opening.window = windowAtOpen(outputFd);
+  return opening;
+}
 
 TerminalHost::TerminalHost()
     : TerminalHost(STDIN_FILENO, STDOUT_FILENO, TerminalEncoding::localeCodeset()) {}
@@ -106,20 +120,23 @@ TerminalHost::TerminalHost()
 // Keys are read raw when standard input is a terminal that takes raw mode; from anything else
 // (or a terminal that refuses) lines end as in a file. Processed input is on at the start.
 TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset)
+    : TerminalHost(inputFd, outputFd, terminalCodeset, startSession(inputFd, outputFd)) {}
+
+TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset,
+                           Opening opening)
     : inputFd_(inputFd),
       outputFd_(outputFd),
-      showing_(isatty(outputFd) == 1),
-      keysRaw_(isatty(inputFd) == 1 && TerminalSession::enter(inputFd, true)),
+      showing_(opening.window.rows > 0),
+      keysRaw_(opening.keysRaw),
+      watching_(opening.watching),
       encoding_(terminalCodeset),
-      openSize_(openingSize(showing_, outputFd)),
+      openSize_(showing_ ? opening.window : TerminalSize{1, 1}),
       grid_(openSize_.rows, openSize_.columns),
       renderer_(encoding_, openSize_.rows, openSize_.columns),
       shownSize_(openSize_),
       inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
-               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
-  if (showing_) TerminalSession::watchResize();
-}
+               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {}
 
 TerminalHost::~TerminalHost() {
   close();
@@ -127,13 +144,13 @@ TerminalHost::~TerminalHost() {
 
 void TerminalHost::close() {
   if (closed_) return;
-  if (showing_ && drawn_ && TerminalSession::isForeground(outputFd_)) {
+  if (showing_ && drawn_ && TerminalSession::inForeground()) {
     std::string bytes = nextFrame();
     bytes += renderer_.restoreColours();
     writeToTerminal(bytes);
   }
   awaitKeyReleases();
-  if (keysRaw_ || showing_) TerminalSession::leave();
+  if (keysRaw_ || watching_) TerminalSession::leave();
   closed_ = true;
 }
 
@@ -201,19 +218,22 @@ void TerminalHost::flush() {
 // Until the program has drawn something the terminal is left as it is; in the background it
 // is not ours to draw on (the grid is shown when the process is brought back).
 void TerminalHost::show() {
-  if (!closed_ && drawn_ && TerminalSession::isForeground(outputFd_)) {
+  if (!closed_ && drawn_ && TerminalSession::inForeground()) {
     writeToTerminal(nextFrame());
   }
 }
 
 // A resize, or a stop during which others drew on the terminal, leaves its screen unknown: the
-// frame then starts afresh.
+// frame then starts afresh. The size is asked only then: at open it was, and it changes only
+// with a SIGWINCH (which comes to the foreground only; a job brought back is continued).
 std::string TerminalHost::nextFrame() {
-  const TerminalSize size = currentSize();
   const bool resized = TerminalSession::takeResized();
   const bool resumed = TerminalSession::takeResumed();
-  if (resized || resumed || size != shownSize_) renderer_.invalidate();
-  shownSize_ = size;
+  if (resized || resumed) {
+    shownSize_ = currentSize();
+    renderer_.invalidate();
+  }
+  const TerminalSize size = shownSize_;
   std::string frame = renderer_.frame(grid_, cursor_, size);
   grid_.markShown();
   return frame;
@@ -221,29 +241,14 @@ std::string TerminalHost::nextFrame() {
 
 // All of a frame in one write where the terminal takes it; a terminal that cannot take more
 // for a second, or has gone, loses the rest, and the renderer is told that what it shows is
-// not known any more.
+// not known any more. One that stalled is waited for with the keys: when it takes bytes again
+// the next frame repaints it, without waiting for another key.
 void TerminalHost::writeToTerminal(const std::string& bytes) {
-  if (!sendToTerminal(bytes)) renderer_.frameLost();
-}
-
-bool TerminalHost::sendToTerminal(const std::string& bytes) {
-  const char* next = bytes.data();
-  size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t written = ::write(outputFd_, next, left);
-    if (written > 0) {
-      next += written;
-      left -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
-      continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd ready{outputFd_, POLLOUT, 0};
-      if (poll(&ready, 1, kStalledWriteMilliseconds) <= 0) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
+  const WriteAll::Outcome outcome =
+      WriteAll::write(outputFd_, bytes.data(), bytes.size(), kStalledWriteMilliseconds);
+  if (outcome == WriteAll::Outcome::Written) return;
+  renderer_.frameLost();
+  stalled_ = outcome == WriteAll::Outcome::Stalled;
 }
 
 // ---- Input mode and control handler ----
@@ -277,40 +282,44 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
   return keys_.take(event);
 }
 
-// A resize or a continue that comes after the look at the flags ends the wait all the same:
-// its signal is held back until ppoll() lets it in.
+// A resize, a continue or a stalled terminal that takes bytes again ends the wait, and the
+// device, which pauses again while no key is pending, then has the screen repainted. A frame
+// the terminal did not take is not tried again before it takes bytes.
 void TerminalHost::pause() {
-  const TerminalSession::ScreenSignalsHeld held;
-  const bool foreground = !keysRaw_ || TerminalSession::inForeground();
-  if (showing_) show();
+  if (showing_ && !stalled_) show();
   if (!keys_.empty()) return;
   if (keys_.ended()) {
     keys_.finish();
     return;
   }
-  if (!foreground) {
-    waitForForeground(held.waitMask());
+  if (keysRaw_ && !TerminalSession::inForeground()) {
+    waitForForeground();
     return;
   }
-  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : -1, held.waitMask());
+  readInput(decoder_.awaitsSequence() ? millisecondsUntilEscapeExpires() : -1);
 }
 
-// Waits up to `timeoutMilliseconds` (-1: without a time-out) for input under the signal mask
-// `waitMask` (nullptr: the mask in force) and decodes what one read gives. In the background
-// the keys typed are the shell's: nothing is read.
-void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) {
+// Waits up to `timeoutMilliseconds` (-1: without a time-out) for input, a signal or a stalled
+// terminal, takes the signals that came and decodes what one read gives. In the background the
+// keys typed are the shell's: nothing is read.
+void TerminalHost::readInput(int timeoutMilliseconds) {
   if (keys_.ended() || closed_ || (keysRaw_ && !TerminalSession::inForeground())) return;
   expireEscapeIfDue();
   if (!keys_.empty()) timeoutMilliseconds = 0;
 
-  const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
-  pollfd input{inputFd_, POLLIN, 0};
-  const int ready = ppoll(&input, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, waitMask);
-  if (ready < 0) return;  // a signal: the caller looks again
-  if (ready == 0) {
+  pollfd ready[] = {{inputFd_, POLLIN, 0},
+                    {TerminalSession::signalDescriptor(), POLLIN, 0},
+                    {stalled_ ? outputFd_ : -1, POLLOUT, 0}};
+  const int count = poll(ready, 3, timeoutMilliseconds);
+  if (count < 0) return;  // interrupted: the caller looks again
+  if ((ready[1].revents & POLLIN) != 0) TerminalSession::takeSignals();
+  if (ready[2].revents != 0) stalled_ = false;
+  if (count == 0) {
     expireEscapeIfDue();
     return;
   }
+  const pollfd& input = ready[0];
+  if (keysRaw_ && !TerminalSession::inForeground()) return;  // stopped and sent to the background
   if ((input.revents & POLLIN) != 0) {
     uint8_t bytes[256];
     const ssize_t count = ::read(inputFd_, bytes, sizeof bytes);
@@ -324,12 +333,16 @@ void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) 
   }
 }
 
-// The continue that ends the stop is held back until ppoll() lets it in, so the wait ends at
-// once after fg; without a stop it ends after a second.
-void TerminalHost::waitForForeground(const sigset_t* waitMask) {
+// The group stops on the SIGTTIN, taken here at once, and fg continues it in the foreground.
+// Where it does not stop (SIGTTIN ignored, an orphaned group), or bg continued it, the wait
+// ends after a second, or at a signal, and the terminal is asked again.
+void TerminalHost::waitForForeground() {
   kill(0, SIGTTIN);
-  const timespec second{1, 0};
-  ppoll(nullptr, 0, &second, waitMask);
+  TerminalSession::takeSignals();
+  if (TerminalSession::inForeground()) return;
+  pollfd signals{TerminalSession::signalDescriptor(), POLLIN, 0};
+  if (poll(&signals, 1, 1000) > 0) TerminalSession::takeSignals();
+  TerminalSession::lookForForeground();
 }
 
 void TerminalHost::decode(const uint8_t* bytes, size_t count) {
@@ -401,4 +414,5 @@ void TerminalHost::signalAfterReleases() {
   const int signal = std::exchange(pendingSignal_, 0);
   awaitKeyReleases();
   KeyboardModes::signalForeground(inputFd_, signal);
+  TerminalSession::takeSignals();  // ours among them: it takes its course now
 }

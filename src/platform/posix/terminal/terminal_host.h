@@ -21,8 +21,6 @@
 //     terminal_host        one write() per frame
 //   screen bytes
 
-#include <signal.h>
-
 #include <chrono>
 #include <string>
 #include <string_view>
@@ -87,13 +85,22 @@ class TerminalHost final : public ConsoleHost {
  private:
   using Clock = std::chrono::steady_clock;
 
+  // What opening found: the session begun, and the window (0 × 0: standard output is no
+  // terminal).
+  struct Opening {
+    bool keysRaw = false;
+    bool watching = false;
+    TerminalSize window;
+  };
+  static Opening startSession(int inputFd, int outputFd);
+  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, Opening opening);
+
   TerminalSize currentSize() const;
   void show();
   std::string nextFrame();
   void writeToTerminal(const std::string& bytes);
-  bool sendToTerminal(const std::string& bytes);
-  void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
-  void waitForForeground(const sigset_t* waitMask);
+  void readInput(int timeoutMilliseconds);
+  void waitForForeground();
   void expireEscapeIfDue();
   void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
@@ -105,7 +112,9 @@ class TerminalHost final : public ConsoleHost {
   const int inputFd_;
   const int outputFd_;
   const bool showing_;    // standard output is a terminal: cells are shown
-  bool keysRaw_ = false;  // standard input is a terminal in raw mode
+  const bool keysRaw_;    // standard input is a terminal in raw mode
+  const bool watching_;   // keys come from elsewhere: the session only follows the terminal
+  bool stalled_ = false;  // a frame was given up on a terminal that took no more bytes
   bool closed_ = false;
   bool drawn_ = false;           // a cell was changed since open: the terminal shows the grid
   TerminalEncoding encoding_;    // the terminal's encoding, for showing and for typed keys

@@ -1,86 +1,125 @@
 #include "terminal_session.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <initializer_list>
 
 #include "keyboard_modes.h"  // given up and asked for with the settings
 
+#if defined(__linux__) && !defined(TABULATE_SIGNALS_BY_HANDLERS)
+#define TABULATE_SIGNALFD 1
+#include <sys/signalfd.h>
+#endif
+
 namespace {
 
-// Signals whose default action ends the process: the terminal settings are put back first.
-constexpr int kEndingSignals[] = {
-    SIGHUP,    SIGTERM, SIGINT,  SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
-    SIGPROF,   SIGXCPU, SIGXFSZ, SIGSYS,  SIGTRAP, SIGSEGV, SIGBUS,  SIGILL,  SIGABRT,
-#ifdef SIGPWR
-    SIGPWR,
+// The signals that cannot wait for the host: the processor raises them in the instruction that
+// faults (or abort() raises them), and held back they would end the process at once.
+constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+// The signals whose default action is not to end the process (it stops, continues or ignores
+// it), those that cannot be caught, and SIGFPE, which is the fault trap's. Every other signal
+// the system has ends the process by default. (Should a system ignore one more by default, its
+// coming costs raw mode for a moment: the signal is let in, and it is ignored.)
+constexpr int kNotEnding[] = {
+    SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP, SIGKILL, SIGFPE,
+#ifdef SIGINFO
+    SIGINFO,
 #endif
-#ifdef SIGSTKFLT
-    SIGSTKFLT,
+#ifdef SIGTHR
+    SIGTHR,
+#endif
+#ifdef SIGLIBRT
+    SIGLIBRT,
+#endif
+#ifdef SIGWAITING
+    SIGWAITING,
+#endif
+#ifdef SIGLWP
+    SIGLWP,
 #endif
 };
 
-// All of the session's state is plain data written while the signals that read it are held
-// back, or a sig_atomic_t flag: the handlers read and write nothing else.
+template <size_t N>
+bool isOneOf(int signal, const int (&signals)[N]) {
+  for (const int listed : signals) {
+    if (listed == signal) return true;
+  }
+  return false;
+}
+
+// The session's state. The fault handlers read fd, saved and rawInForce and nothing else;
+// every other field is the program's own, changed only outside handlers.
 struct Session {
   int fd = -1;                              // the terminal
+  bool keys = false;                        // keys are read from it: raw mode is the session's
   termios saved{};                          // its settings before raw mode first came
   termios raw{};                            // its settings in raw mode
-  volatile sig_atomic_t entered = 0;        // the session is on: the handlers are in place
+  bool entered = false;                     // the session is on
   volatile sig_atomic_t settingsKnown = 0;  // saved and raw are filled in
   volatile sig_atomic_t rawInForce = 0;     // the terminal has the raw settings
-  volatile sig_atomic_t interruptKey = 1;   // VINTR is present in raw mode
-  volatile sig_atomic_t resized = 0;        // a SIGWINCH came and was not yet taken
-  volatile sig_atomic_t resumed = 0;        // a SIGCONT came and was not yet taken
-  struct sigaction previous[NSIG] = {};     // the dispositions found, for the handled signals
-  bool handled[NSIG] = {};                  // which signals have our handler
+  bool interruptKey = true;                 // VINTR is present in raw mode
+  pid_t processGroup = 0;                   // the process's group, asked at the start
+  bool foreground = true;                   // the terminal is the process's, as last asked
+  bool resized = false;                     // a SIGWINCH came and was not yet taken
+  bool resumed = false;                     // a continue came and was not yet taken
+  sigset_t routed{};                        // the signals the host's waits take
+  struct sigaction previous[NSIG] = {};     // the dispositions found, for our handlers
+  bool handled[NSIG] = {};                  // which signals have a fault handler of ours
 };
 
 Session session;
 
-// Everything below down to the handlers is async-signal-safe: tcgetpgrp, getpgrp, tcgetattr,
-// tcsetattr, sigaction, sigprocmask, raise, setrlimit (a plain system call) and the keyboard
-// modes' write(2) only.
+// ---- Settings ----
+//
+// Everything here down to the fault handler is async-signal-safe: the terminal's ioctls,
+// sigaction, raise, setrlimit (a plain system call) and the keyboard modes' write(2) only.
 
-static_assert(sizeof(sig_atomic_t) >= sizeof(pid_t), "a process group fits a sig_atomic_t");
-volatile sig_atomic_t knownProcessGroup = 0;  // 0 until asked
+// One system call where the C library's tcsetattr would make three (it reads the settings back
+// before and after): its termios begins with the kernel's, field for field.
+#if defined(__linux__) && defined(__GLIBC__) && defined(TCSETS)
+static_assert(offsetof(termios, c_line) == 4 * sizeof(tcflag_t) &&
+                  offsetof(termios, c_cc) == offsetof(termios, c_line) + 1,
+              "the C library's termios begins as the kernel's");
+int applySettings(int fd, const termios& settings) {
+  return ioctl(fd, TCSETS, &settings);
+}
+#else
+int applySettings(int fd, const termios& settings) {
+  return tcsetattr(fd, TCSANOW, &settings);
+}
+#endif
 
-// The process's group, asked once: the program never changes it (no setpgid, no setsid), and
-// no other process can once the program has started (a parent's setpgid fails after exec).
-// Asked before the session's handlers are in place, which then only read it.
-pid_t processGroup() {
-  if (knownProcessGroup == 0) knownProcessGroup = getpgrp();
-  return knownProcessGroup;
+// Retried when a signal interrupts it.
+bool setSettings(const termios& settings) {
+  while (applySettings(session.fd, settings) != 0) {
+    if (errno != EINTR) return false;
+  }
+  return true;
 }
 
 bool ownsTerminal(int fd) {
   const pid_t group = tcgetpgrp(fd);
-  return group <= 0 || group == processGroup();
-}
-
-// Retried when a signal interrupts it: a SIGCONT does when the process was stopped for
-// changing the settings of a terminal it had lost to another group.
-bool setSettings(const termios& settings) {
-  while (tcsetattr(session.fd, TCSANOW, &settings) != 0) {
-    if (errno != EINTR) return false;
-  }
-  return true;
+  return group <= 0 || group == session.processGroup;
 }
 
 cc_t interruptCharacter() {
   return session.interruptKey ? session.saved.c_cc[VINTR] : _POSIX_VDISABLE;
 }
 
-// The settings found, as the user's shell left them, and raw mode made of them. They are taken
-// once, when raw mode first comes: later the terminal may still hold our own raw settings.
-bool takeSettings() {
-  if (session.settingsKnown) return true;
-  if (tcgetattr(session.fd, &session.saved) != 0) return false;
+// Raw mode made of the settings found, as the user's shell left them. They are taken when raw
+// mode first comes (later the terminal may still hold our own raw settings).
+void makeRawSettings(const termios& found) {
+  session.saved = found;
   termios& raw = session.raw;
-  raw = session.saved;
+  raw = found;
   raw.c_iflag &= ~(ICRNL | INLCR | IGNCR | IXON | ISTRIP);
 #ifdef IUCLC
   raw.c_iflag &= ~IUCLC;
@@ -96,13 +135,19 @@ bool takeSettings() {
 #endif
   raw.c_cc[VINTR] = interruptCharacter();
   session.settingsKnown = 1;
+}
+
+bool takeSettings() {
+  if (session.settingsKnown) return true;
+  termios found{};
+  if (tcgetattr(session.fd, &found) != 0) return false;
+  makeRawSettings(found);
   return true;
 }
 
-// Raw mode, if the terminal is ours; a process in the background leaves it to the shell.
-// False when the terminal refuses it.
+// Raw mode, if keys are read from the terminal and it is ours. False when it refuses.
 bool enterRawMode() {
-  if (!session.entered || !ownsTerminal(session.fd)) return true;
+  if (!session.keys || !session.foreground) return true;
   if (!takeSettings()) return false;
   session.rawInForce = 1;
   if (setSettings(session.raw)) {
@@ -113,190 +158,328 @@ bool enterRawMode() {
   return false;
 }
 
+// The settings are put back even should the terminal have gone to another group meanwhile:
+// they are the ones it had before raw mode, which is what its new owner expects.
 void leaveRawMode() {
   if (!session.rawInForce) return;
   session.rawInForce = 0;
-  if (!ownsTerminal(session.fd)) return;
   setSettings(session.saved);
   KeyboardModes::release(session.fd);
 }
+
+// ---- The faults ----
 
 bool isFault(int signal) {
   return signal == SIGSEGV || signal == SIGBUS || signal == SIGILL;
 }
 
-void onEndingSignal(int signal, siginfo_t* info, void*) {
+void onFault(int signal, siginfo_t* info, void*) {
   leaveRawMode();
   sigaction(signal, &session.previous[signal], nullptr);
-  // Ctrl+\ is the console's Ctrl+Break, an ordinary way to end the program: no core file.
-  if (signal == SIGQUIT) {
-    const rlimit noCoreFile{0, 0};
-    setrlimit(RLIMIT_CORE, &noCoreFile);
-  }
   // A fault returns to the faulting instruction, which faults again under the old disposition
   // with its real context; any other signal is raised again and comes when the handler returns.
   if (!(isFault(signal) && info != nullptr && info->si_code > 0)) raise(signal);
 }
 
-void installStopHandler();
-
-// The stop itself happens inside the handler, under the default action: when the process is
-// continued (or was never stopped, as a process of an orphaned group is not) raw mode comes
-// back if it is in the foreground, and the handler is put in place again.
-void onStop(int signal) {
-  const int savedErrno = errno;
-  leaveRawMode();
-  struct sigaction stop = {};
-  stop.sa_handler = SIG_DFL;
-  sigemptyset(&stop.sa_mask);
-  sigaction(signal, &stop, nullptr);
-  sigset_t stopSignal;
-  sigemptyset(&stopSignal);
-  sigaddset(&stopSignal, signal);
-  sigprocmask(SIG_UNBLOCK, &stopSignal, nullptr);
-  raise(signal);
-  installStopHandler();
-  enterRawMode();
-  session.resumed = 1;
-  errno = savedErrno;
-}
-
-// Continued: brought to the foreground (fg) the terminal gets raw mode again, since the shell
-// may have changed the settings while we were stopped; continued in the background (bg) it is
-// the shell's until we are brought back.
-void onContinue(int) {
-  const int savedErrno = errno;
-  session.rawInForce = 0;
-  enterRawMode();
-  session.resumed = 1;
-  errno = savedErrno;
-}
-
-void onResize(int) {
-  session.resized = 1;
-}
-
-// Installs `action` for `signal` unless the signal was ignored when the session began. One
-// call puts the handler in place and tells what was there; an ignored signal is ignored again
-// at once. The caller holds every signal back meanwhile, so none comes in between.
-void install(int signal, struct sigaction action) {
+// One call puts the handler in place and tells what was there; an ignored signal is ignored
+// again at once. Installed once per process: later sessions find them in place.
+void installFaultHandlers() {
+  struct sigaction action = {};
+  action.sa_sigaction = onFault;
+  action.sa_flags = SA_SIGINFO;
   sigfillset(&action.sa_mask);
-  struct sigaction found = {};
-  sigaction(signal, &action, &found);
-  if (session.handled[signal]) return;
-  if (found.sa_handler == SIG_IGN) {
-    sigaction(signal, &found, nullptr);
-    return;
+  for (const int signal : kFaults) {
+    if (session.handled[signal]) continue;
+    struct sigaction found = {};
+    sigaction(signal, &action, &found);
+    if ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN) {
+      sigaction(signal, &found, nullptr);
+      continue;
+    }
+    session.previous[signal] = found;
+    session.handled[signal] = true;
   }
-  session.previous[signal] = found;
-  session.handled[signal] = true;
 }
 
-void installStopHandler() {
-  struct sigaction stop = {};
-  stop.sa_handler = onStop;
-  install(SIGTSTP, stop);
-}
+// ---- The signals the waits take ----
+//
+// route() sends the signals of `wanted` to signalDescriptor(), unroute() gives them back their
+// course (those that came meanwhile and were not taken then take it), next() gives the next
+// one that came (0: none), deliver() lets one take the course it would have had without the
+// session, and ignored() tells whether the process ignores it.
 
-void installSignalHandlers() {
-  struct sigaction ending = {};
-  ending.sa_sigaction = onEndingSignal;
-  ending.sa_flags = SA_SIGINFO;
-  for (const int signal : kEndingSignals) install(signal, ending);
-  installStopHandler();
-  struct sigaction resume = {};
-  resume.sa_handler = onContinue;
-  install(SIGCONT, resume);
-}
+#if TABULATE_SIGNALFD
 
-void restoreSignalHandlers() {
+int signalFd = -1;   // kept for the life of the process, its mask set by each session
+sigset_t maskFound;  // the signal mask when the session began
+
+void route(const sigset_t& wanted) {
+  sigprocmask(SIG_BLOCK, &wanted, &maskFound);
+  session.routed = wanted;
   for (int signal = 1; signal < NSIG; ++signal) {
-    if (!session.handled[signal]) continue;
-    sigaction(signal, &session.previous[signal], nullptr);
-    session.handled[signal] = false;
+    if (sigismember(&maskFound, signal) == 1) sigdelset(&session.routed, signal);
+  }
+  const int fd = signalfd(signalFd, &session.routed, SFD_NONBLOCK | SFD_CLOEXEC);
+  if (fd >= 0) signalFd = fd;
+}
+
+void unroute() {
+  sigprocmask(SIG_SETMASK, &maskFound, nullptr);
+  sigemptyset(&session.routed);
+}
+
+int descriptor() {
+  return signalFd;
+}
+
+int next() {
+  signalfd_siginfo info;
+  while (true) {
+    const ssize_t count = ::read(signalFd, &info, sizeof info);
+    if (count == static_cast<ssize_t>(sizeof info)) return static_cast<int>(info.ssi_signo);
+    if (!(count < 0 && errno == EINTR)) return 0;
   }
 }
 
-bool takeFlag(volatile sig_atomic_t& flag) {
-  if (!flag) return false;
-  flag = 0;
+bool ignored(int signal) {
+  struct sigaction now = {};
+  sigaction(signal, nullptr, &now);
+  return (now.sa_flags & SA_SIGINFO) == 0 && now.sa_handler == SIG_IGN;
+}
+
+// Raised while held back, it comes as soon as it is let in.
+void deliver(int signal) {
+  sigset_t one;
+  sigemptyset(&one);
+  sigaddset(&one, signal);
+  raise(signal);
+  sigprocmask(SIG_UNBLOCK, &one, nullptr);
+  sigprocmask(SIG_BLOCK, &one, nullptr);
+}
+
+#else  // one handler per signal, writing its number into a pipe
+
+int signalPipe[2] = {-1, -1};  // kept for the life of the process
+bool routedHere[NSIG] = {};    // which signals have the routing handler
+
+void onRoutedSignal(int signal) {
+  const int savedErrno = errno;
+  const unsigned char number = static_cast<unsigned char>(signal);
+  if (::write(signalPipe[1], &number, 1) < 0) {
+    // The pipe is full: signals enough are waiting to be taken.
+  }
+  errno = savedErrno;
+}
+
+bool openPipe() {
+  if (signalPipe[0] >= 0) return true;
+  if (pipe(signalPipe) != 0) return false;
+  for (const int end : signalPipe) {
+    fcntl(end, F_SETFL, fcntl(end, F_GETFL) | O_NONBLOCK);
+    fcntl(end, F_SETFD, FD_CLOEXEC);
+  }
   return true;
 }
 
-// Holds back every signal for its lifetime: the session's state changes while no handler can
-// see it half done.
-class AllSignalsHeld {
- public:
-  AllSignalsHeld() {
-    sigset_t all;
-    sigfillset(&all);
-    sigprocmask(SIG_BLOCK, &all, &found_);
+void route(const sigset_t& wanted) {
+  sigemptyset(&session.routed);
+  if (!openPipe()) return;
+  struct sigaction action = {};
+  action.sa_handler = onRoutedSignal;
+  action.sa_flags = SA_RESTART;
+  sigfillset(&action.sa_mask);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&wanted, signal) != 1) continue;
+    struct sigaction found = {};
+    if (sigaction(signal, &action, &found) != 0) continue;
+    if ((found.sa_flags & SA_SIGINFO) == 0 && found.sa_handler == SIG_IGN) {
+      sigaction(signal, &found, nullptr);
+      continue;
+    }
+    session.previous[signal] = found;
+    routedHere[signal] = true;
+    sigaddset(&session.routed, signal);
   }
-  ~AllSignalsHeld() { sigprocmask(SIG_SETMASK, &found_, nullptr); }
-  AllSignalsHeld(const AllSignalsHeld&) = delete;
-  AllSignalsHeld& operator=(const AllSignalsHeld&) = delete;
+}
 
- private:
-  sigset_t found_;
-};
+int descriptor() {
+  return signalPipe[0];
+}
+
+int next() {
+  unsigned char number = 0;
+  while (true) {
+    const ssize_t count = ::read(signalPipe[0], &number, 1);
+    if (count == 1) return number;
+    if (!(count < 0 && errno == EINTR)) return 0;
+  }
+}
+
+// The dispositions found come back; a signal that came meanwhile is raised under them.
+void unroute() {
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!routedHere[signal]) continue;
+    sigaction(signal, &session.previous[signal], nullptr);
+    routedHere[signal] = false;
+  }
+  sigemptyset(&session.routed);
+  for (int signal = next(); signal != 0; signal = next()) raise(signal);
+}
+
+bool ignored(int) {
+  return false;  // an ignored signal was never routed
+}
+
+void deliver(int signal) {
+  struct sigaction routing = {};
+  sigaction(signal, &session.previous[signal], &routing);
+  raise(signal);
+  sigaction(signal, &routing, nullptr);
+}
+
+#endif
+
+// The signals the waits take: continues and resizes; with keys, every ending signal but the
+// faults and the stops too. Signals the C library keeps for itself are refused by sigaddset.
+sigset_t wantedSignals(bool keys) {
+  sigset_t wanted;
+  sigemptyset(&wanted);
+  sigaddset(&wanted, SIGCONT);
+  sigaddset(&wanted, SIGWINCH);
+  if (!keys) return wanted;
+  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&wanted, signal);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!isOneOf(signal, kNotEnding) && !isOneOf(signal, kFaults)) sigaddset(&wanted, signal);
+  }
+  return wanted;
+}
+
+// ---- Taking the signals ----
+
+// Continued, or back from a stop that never came (an orphaned group is not stopped): the
+// terminal gets raw mode again in the foreground, since the shell may have changed the settings
+// while we were stopped; in the background it is the shell's until we are brought back.
+void continued() {
+  session.foreground = ownsTerminal(session.fd);
+  if (session.foreground) {
+    enterRawMode();
+  } else {
+    session.rawInForce = 0;
+  }
+  session.resumed = true;
+}
+
+void stop(int signal) {
+  if (ignored(signal)) return;
+  leaveRawMode();
+  deliver(signal);
+  continued();
+}
+
+void end(int signal) {
+  if (ignored(signal)) return;
+  leaveRawMode();
+  // Ctrl+\ is the console's Ctrl+Break, an ordinary way to end the program: no core file.
+  if (signal == SIGQUIT) {
+    const rlimit noCoreFile{0, 0};
+    setrlimit(RLIMIT_CORE, &noCoreFile);
+  }
+  deliver(signal);
+  // Still here: a handler of someone else's took it.
+  enterRawMode();
+}
+
+void take(int signal) {
+  switch (signal) {
+    case SIGWINCH: session.resized = true; return;
+    case SIGCONT: continued(); return;
+    case SIGTSTP:
+    case SIGTTIN:
+    case SIGTTOU: stop(signal); return;
+    default: end(signal); return;
+  }
+}
+
+bool takeFlag(bool& flag) {
+  const bool was = flag;
+  flag = false;
+  return was;
+}
+
+bool begin(int fd, bool keys) {
+  session.fd = fd;
+  session.keys = keys;
+  session.processGroup = getpgrp();
+  session.foreground = ownsTerminal(fd);
+  session.resized = false;
+  session.resumed = false;
+  route(wantedSignals(keys));
+  session.entered = true;
+  return true;
+}
 
 }  // namespace
 
 bool TerminalSession::enter(int fd, bool interruptKey) {
-  termios probe{};
-  if (session.entered || tcgetattr(fd, &probe) != 0) return false;
-  processGroup();
-  const AllSignalsHeld held;
-  session.fd = fd;
+  termios found{};
+  if (session.entered || tcgetattr(fd, &found) != 0) return false;
   session.interruptKey = interruptKey;
   session.settingsKnown = 0;
-  installSignalHandlers();
-  session.entered = 1;
+  begin(fd, true);
+  if (session.foreground) makeRawSettings(found);
+  installFaultHandlers();
   if (enterRawMode()) return true;
-  session.entered = 0;
-  restoreSignalHandlers();
+  leave();
   return false;
 }
 
+bool TerminalSession::watch(int fd) {
+  if (session.entered || !isatty(fd)) return false;
+  session.settingsKnown = 0;
+  return begin(fd, false);
+}
+
 void TerminalSession::setInterruptKey(bool enabled) {
-  const AllSignalsHeld held;
-  if (!session.entered || session.interruptKey == (enabled ? 1 : 0)) return;
+  if (!session.entered || session.interruptKey == enabled) return;
   session.interruptKey = enabled;
   if (!session.settingsKnown) return;
   session.raw.c_cc[VINTR] = interruptCharacter();
-  if (session.rawInForce && ownsTerminal(session.fd)) setSettings(session.raw);
-}
-
-void TerminalSession::watchResize() {
-  const AllSignalsHeld held;
-  struct sigaction resize = {};
-  resize.sa_handler = onResize;
-  install(SIGWINCH, resize);
+  if (session.rawInForce) setSettings(session.raw);
 }
 
 void TerminalSession::leave() {
-  const AllSignalsHeld held;
+  if (!session.entered) return;
   leaveRawMode();
-  restoreSignalHandlers();
-  session.entered = 0;
+  session.entered = false;
   session.settingsKnown = 0;
-  session.resized = 0;
-  session.resumed = 0;
+  session.resized = false;
+  session.resumed = false;
+  session.foreground = true;
+  unroute();
 }
 
-// Raw mode is also taken up here, not only by the SIGCONT handler: a shell's fg gives a job
-// that is still running the terminal without a SIGCONT. What the terminal shows then is the
-// shell's, so the screen counts as overdrawn.
 bool TerminalSession::inForeground() {
-  const AllSignalsHeld held;
-  if (!session.entered) return true;
-  if (!ownsTerminal(session.fd)) return false;
-  if (!session.rawInForce && enterRawMode()) session.resumed = 1;
-  return true;
+  return !session.entered || session.foreground;
 }
 
-bool TerminalSession::isForeground(int fd) {
-  return ownsTerminal(fd);
+bool TerminalSession::lookForForeground() {
+  if (!session.entered) return true;
+  const bool was = session.foreground;
+  session.foreground = ownsTerminal(session.fd);
+  if (session.foreground && !was) {
+    enterRawMode();
+    session.resumed = true;
+  }
+  return session.foreground;
+}
+
+int TerminalSession::signalDescriptor() {
+  return session.entered ? descriptor() : -1;
+}
+
+void TerminalSession::takeSignals() {
+  if (!session.entered) return;
+  for (int signal = next(); signal != 0; signal = next()) take(signal);
 }
 
 void TerminalSession::putSettingsBack() {
@@ -308,18 +491,4 @@ bool TerminalSession::takeResized() {
 }
 bool TerminalSession::takeResumed() {
   return takeFlag(session.resumed);
-}
-bool TerminalSession::screenChangePending() {
-  return session.resized || session.resumed;
-}
-
-TerminalSession::ScreenSignalsHeld::ScreenSignalsHeld() {
-  sigset_t screenSignals;
-  sigemptyset(&screenSignals);
-  for (const int signal : {SIGWINCH, SIGCONT, SIGTSTP}) sigaddset(&screenSignals, signal);
-  sigprocmask(SIG_BLOCK, &screenSignals, &found_);
-}
-
-TerminalSession::ScreenSignalsHeld::~ScreenSignalsHeld() {
-  sigprocmask(SIG_SETMASK, &found_, nullptr);
 }
