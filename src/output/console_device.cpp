@@ -102,22 +102,18 @@ void ConsoleDevice::storeCursor() {
   host_.setCursorPosition(positionOf(cursor.column, cursor.row));
 }
 
-// Row by row; cells outside the window keep their contents.
+CellRectangle ConsoleDevice::windowRows(uint32_t top, uint32_t bottom) const {
+  return {static_cast<int16_t>(window.left), static_cast<int16_t>(top),
+          static_cast<int16_t>(window.right), static_cast<int16_t>(bottom)};
+}
+
+// Row by row, attributes first, then spaces; cells outside the window keep their contents.
 void ConsoleDevice::clearWindow() {
-  for (uint32_t row = window.top; row <= window.bottom; ++row) blankRow(row);
+  host_.fillRows(windowRows(window.top, window.bottom), kSpace, TextAttribute);
   host_.setCursorPosition(positionOf(window.left, window.top));
 }
 
-// The window's columns of one row: attributes first, then spaces.
-void ConsoleDevice::blankRow(uint32_t row) {
-  const uint32_t width = window.right - window.left + 1;
-  host_.fillAttribute(TextAttribute, width, positionOf(window.left, row));
-  host_.fillCharacter(kSpace, width, positionOf(window.left, row));
-}
-
 // Backspace moves back within the row only and erases nothing; a line feed keeps the column.
-// The wrap is immediate: after a character in the last column the cursor is already at the
-// start of the next row, and a row below the window scrolls it at once.
 void ConsoleDevice::putChar(uint8_t byte) {
   switch (byte) {
     case kBell: break;
@@ -127,11 +123,16 @@ void ConsoleDevice::putChar(uint8_t byte) {
     case kLineFeed: ++cursor.row; break;
     case kCarriageReturn: cursor.column = window.left; break;
     default:
-      host_.writeCharacter(byte, positionOf(cursor.column, cursor.row));
-      host_.writeAttribute(TextAttribute, positionOf(cursor.column, cursor.row));
+      host_.writeCells(&byte, 1, positionOf(cursor.column, cursor.row), TextAttribute);
       ++cursor.column;
       break;
   }
+  wrapAndScroll();
+}
+
+// The wrap is immediate: after a character in the last column the cursor is already at the
+// start of the next row, and a row below the window scrolls it at once.
+void ConsoleDevice::wrapAndScroll() {
   if (cursor.column > window.right) {
     cursor.column = window.left;
     ++cursor.row;
@@ -139,6 +140,34 @@ void ConsoleDevice::putChar(uint8_t byte) {
   while (cursor.row > window.bottom) {
     scrollWindowUp();
     --cursor.row;
+  }
+}
+
+// The bytes putChar moves the cursor by instead of writing them into a cell.
+bool ConsoleDevice::movesCursor(uint8_t byte) {
+  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+}
+
+// As putChar byte after byte, with each run of bytes that go into cells handed to the host in
+// one call, as far as the window's right column. A cursor outside the window (as the console
+// may hand it over) takes one byte, as putChar does: its wrap and scroll bring it in.
+void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
+  uint32_t next = 0;
+  while (next < count) {
+    if (movesCursor(bytes[next])) {
+      putChar(bytes[next++]);
+      continue;
+    }
+    const bool inside = cursor.column <= window.right && cursor.row <= window.bottom;
+    const uint32_t room = inside ? window.right - cursor.column + 1 : 1;
+    uint32_t length = 1;
+    while (length < room && next + length < count && !movesCursor(bytes[next + length])) {
+      ++length;
+    }
+    host_.writeCells(bytes + next, length, positionOf(cursor.column, cursor.row), TextAttribute);
+    cursor.column += length;
+    next += length;
+    wrapAndScroll();
   }
 }
 
@@ -150,15 +179,12 @@ void ConsoleDevice::putChar(uint8_t byte) {
 // clearWindow blanks each of its rows.
 void ConsoleDevice::scrollWindowUp() {
   if (window.top == window.bottom) {
-    blankRow(window.top);
+    host_.fillRows(windowRows(window.top, window.top), kSpace, TextAttribute);
     return;
   }
-  const CellRectangle clip{static_cast<int16_t>(window.left), static_cast<int16_t>(window.top),
-                           static_cast<int16_t>(window.right), static_cast<int16_t>(window.bottom)};
-  CellRectangle rowsBelowTop = clip;
-  rowsBelowTop.top = static_cast<int16_t>(window.top + 1);
-  host_.scrollRectangle(rowsBelowTop, clip, positionOf(window.left, window.top), kSpace,
-                        TextAttribute);
+  const CellRectangle clip = windowRows(window.top, window.bottom);
+  host_.scrollRectangle(windowRows(window.top + 1, window.bottom), clip,
+                        positionOf(window.left, window.top), kSpace, TextAttribute);
 }
 
 // The bytes are shown in the ANSI code page, so the program's Windows-1251 texts appear as the
@@ -167,7 +193,7 @@ void ConsoleDevice::writeText(const char* bytes, int count) {
   const uint32_t notedCodePage = host_.outputCodePage();
   host_.setOutputCodePage(host_.ansiCodePage());
   loadCursor();
-  for (int i = 0; i < count; ++i) putChar(static_cast<uint8_t>(bytes[i]));
+  if (count > 0) putText(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(count));
   storeCursor();
   host_.setOutputCodePage(notedCodePage);
 }

@@ -63,6 +63,10 @@ class ConsoleDevice : public TextSink, public LineSource {
  private:
   // Places one byte at `cursor`, then wraps and scrolls.
   void putChar(uint8_t byte);
+  // Places `count` bytes as putChar does, a run of cells in one host call.
+  void putText(const uint8_t* bytes, uint32_t count);
+  static bool movesCursor(uint8_t byte);
+  void wrapAndScroll();
   // Moves the window's rows up by one within its columns; the bottom row becomes blank.
   void scrollWindowUp();
 
@@ -78,7 +82,8 @@ class ConsoleDevice : public TextSink, public LineSource {
 
   void loadCursor();
   void storeCursor();
-  void blankRow(uint32_t row);
+  // The window's columns of rows `top` to `bottom`.
+  CellRectangle windowRows(uint32_t top, uint32_t bottom) const;
 
   int nextKey();
   int editorKeyOf(const KeyEvent& key);

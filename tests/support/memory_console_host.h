@@ -129,6 +129,9 @@ class MemoryConsoleHost : public ConsoleHost {
   void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override;
   void writeCharacter(uint8_t character, CellPosition cell) override;
   void writeAttribute(uint16_t attribute, CellPosition cell) override;
+  void writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                  uint16_t attribute) override;
+  void fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) override;
   void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
                        CellPosition destination, uint8_t fillCharacter,
                        uint16_t fillAttribute) override;

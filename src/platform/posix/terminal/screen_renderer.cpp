@@ -8,22 +8,25 @@ namespace {
 
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
+const Cell kBlank{};
 
-void appendNumber(std::string& out, int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) out += digits[--count];
+// The decimal digits of n, 0 <= n < 100000.
+size_t digitsOf(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
 }
 
-// CSI n final, n left out when 1.
-void appendControlSequence(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) appendNumber(out, n);
-  out += final;
+// The length of CSI n final, n left out when 1.
+size_t sequenceLength(int n) {
+  return 3 + (n != 1 ? digitsOf(n) : 0);
+}
+
+// The length of CUP to (row, column), counted from 0: ESC [ H for the top left, ESC [ r H for
+// the left column, ESC [ r ; c H elsewhere.
+size_t positionLength(int row, int column) {
+  size_t length = 3;
+  if (row != 0 || column != 0) length += digitsOf(row + 1);
+  if (column != 0) length += 1 + digitsOf(column + 1);
+  return length;
 }
 
 // The ANSI colour number of a Windows colour (blue 1, green 2, red 4 → red 1, green 2, blue 4).
@@ -31,35 +34,14 @@ int ansiColour(int windowsColour) {
   return ((windowsColour & 4) ? 1 : 0) | (windowsColour & 2) | ((windowsColour & 1) ? 4 : 0);
 }
 
-// SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
-// other is set from a reset, bright colours by the aixterm numbers.
-void appendSelectGraphicRendition(std::string& out, uint16_t attribute) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x0F;
-  if (foreground == 7 && background == 0) {
-    out += "\x1b[m";
-    return;
-  }
-  out += "\x1b[0";
-  if (foreground != 7) {
-    out += ';';
-    appendNumber(out, ((foreground & 8) ? 90 : 30) + ansiColour(foreground));
-  }
-  if (background != 0) {
-    out += ';';
-    appendNumber(out, ((background & 8) ? 100 : 40) + ansiColour(background));
-  }
-  out += 'm';
-}
-
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns)
+ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns, Terminal terminal)
     : encoding_(encoding),
       rows_(rows),
       columns_(columns),
-      shown_(rows, columns),
-      shownEnd_(static_cast<size_t>(rows), 0) {}
+      terminal_(terminal),
+      shown_(static_cast<size_t>(rows)) {}
 
 void ScreenRenderer::invalidate() {
   screenKnown_ = false;
@@ -76,6 +58,10 @@ const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPositio
                                          TerminalSize size) {
   out_.clear();
   if (size.rows <= 0 || size.columns <= 0) return out_;
+  if (terminal_ == Terminal::Dumb) {
+    dumbFrame(buffer, cursor);
+    return out_;
+  }
   const View view = viewFor(cursor, size);
   if (!view.samePart(view_)) screenKnown_ = false;
   view_ = view;
@@ -113,6 +99,7 @@ const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPositio
 // Automatic wrapping is put back too if a lost frame may have left it off.
 const std::string& ScreenRenderer::restoreColours() {
   out_.clear();
+  if (terminal_ == Terminal::Dumb) return out_;
   if (!modesKnown_) out_ += "\x1b[?7h";
   if (attribute_ != kDefaultAttribute && attribute_ != -1) useAttribute(kDefaultAttribute);
   return out_;
@@ -150,10 +137,7 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  for (int row = 0; row < rows_; ++row) {
-    for (int column = 0; column < shownEnd_[row]; ++column) shown_.set(row, column, Cell{});
-    shownEnd_[row] = 0;
-  }
+  for (std::vector<Cell>& row : shown_) row.clear();
   screenKnown_ = true;
 }
 
@@ -167,20 +151,37 @@ void ScreenRenderer::startScreen() {
 bool ScreenRenderer::applyScroll(int rows) {
   if (rows >= rows_) return true;
   if (view_.terminal.rows != rows_ || view_.terminal.columns != columns_) return false;
-  if (std::all_of(shownEnd_.begin(), shownEnd_.end(), [](int end) { return end == 0; })) {
+  if (std::all_of(shown_.begin(), shown_.end(), [](const auto& row) { return row.empty(); })) {
     return true;
   }
   useAttribute(kDefaultAttribute);
   moveCursor(0, 0);
-  appendControlSequence(out_, rows, 'M');
-  const auto bottom = static_cast<int16_t>(rows_ - 1);
-  const auto right = static_cast<int16_t>(columns_ - 1);
-  // Every row moves, the top ones off the screen; the bottom ones are left blank.
-  shown_.scroll({0, 0, right, bottom}, {0, 0, right, bottom}, {0, static_cast<int16_t>(-rows)},
-                Cell{});
-  std::rotate(shownEnd_.begin(), shownEnd_.begin() + rows, shownEnd_.end());
-  std::fill(shownEnd_.end() - rows, shownEnd_.end(), 0);
+  appendSequence(rows, 'M');
+  moveShownRowsUp(rows);
   return true;
+}
+
+// Every row moves, the top ones off the screen; the bottom ones are left blank.
+void ScreenRenderer::moveShownRowsUp(int rows) {
+  const int moved = std::min(rows, rows_);
+  std::rotate(shown_.begin(), shown_.begin() + moved, shown_.end());
+  for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
+}
+
+const Cell& ScreenRenderer::shownAt(int row, int column) const {
+  const std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
+  return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : kBlank;
+}
+
+void ScreenRenderer::show(int row, int column, const Cell& cell) {
+  std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
+  const auto at = static_cast<size_t>(column);
+  if (at < cells.size()) {
+    cells[at] = cell;
+  } else if (cell != kBlank) {
+    cells.resize(at + 1, kBlank);
+    cells[at] = cell;
+  }
 }
 
 // Draws the changed cells of a row from `first` up to `end` (buffer columns). Beyond `end`
@@ -188,33 +189,44 @@ bool ScreenRenderer::applyScroll(int rows) {
 // what is shown there.
 void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
   const Cell* const wanted = buffer.row(row);
-  const Cell* const shownRow = shown_.row(row);
   int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
-  while (lastNonBlank >= first && wanted[lastNonBlank] == Cell{}) --lastNonBlank;
-  const int tailEnd = std::min(shownEnd_[row], view_.left + view_.columns);
-  bool blankBeyond = true;  // the shown cells from `end` to the right edge are blank
-  for (int column = end; column < tailEnd && blankBeyond; ++column) {
-    blankBeyond = shownRow[column] == Cell{};
-  }
+  while (lastNonBlank >= first && wanted[lastNonBlank] == kBlank) --lastNonBlank;
+  bool tailBlank = false;  // the shown cells from `end` to the right edge are blank
+  bool tailKnown = false;
   for (int column = first; column < end; ++column) {
     const Cell& cell = wanted[column];
-    if (cell == shownRow[column]) continue;
-    if (column > lastNonBlank && blankBeyond && shownBlanksToErase(row, column) >= kMinimumErase) {
-      eraseRest(row, column);
-      return;
+    if (cell == shownAt(row, column)) continue;
+    if (column > lastNonBlank) {
+      if (!tailKnown) {
+        tailBlank = blankBeyond(row, end);
+        tailKnown = true;
+      }
+      if (tailBlank && shownBlanksToErase(row, column) >= kMinimumErase) {
+        eraseRest(row, column);
+        return;
+      }
     }
     drawCell(cell, row, column);
   }
 }
 
+bool ScreenRenderer::blankBeyond(int row, int end) const {
+  const std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
+  const int tailEnd = std::min(static_cast<int>(cells.size()), view_.left + view_.columns);
+  for (int column = end; column < tailEnd; ++column) {
+    if (cells[static_cast<size_t>(column)] != kBlank) return false;
+  }
+  return true;
+}
+
 // How many shown cells an erase from `column` to the terminal's right edge would blank, counted
 // up to the few that make it worth it.
 int ScreenRenderer::shownBlanksToErase(int row, int column) const {
-  const Cell* const shownRow = shown_.row(row);
-  const int end = std::min(shownEnd_[row], view_.left + view_.columns);
+  const std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
+  const int end = std::min(static_cast<int>(cells.size()), view_.left + view_.columns);
   int changed = 0;
   for (int c = column; c < end && changed < kMinimumErase; ++c) {
-    if (shownRow[c] != Cell{}) ++changed;
+    if (cells[static_cast<size_t>(c)] != kBlank) ++changed;
   }
   return changed;
 }
@@ -223,8 +235,8 @@ void ScreenRenderer::eraseRest(int row, int column) {
   moveCursor(row - view_.top, column - view_.left);
   useAttribute(kDefaultAttribute);
   out_ += "\x1b[K";
-  for (int c = column; c < shownEnd_[row]; ++c) shown_.set(row, c, Cell{});
-  shownEnd_[row] = std::min(shownEnd_[row], column);
+  std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
+  if (static_cast<size_t>(column) < cells.size()) cells.resize(static_cast<size_t>(column));
 }
 
 // After a character in the last column the terminal waits to wrap (or, on some, has wrapped):
@@ -235,134 +247,234 @@ void ScreenRenderer::drawCell(const Cell& cell, int row, int column) {
   const int terminalColumn = column - view_.left;
   moveCursor(terminalRow, terminalColumn);
   useAttribute(cell.attribute);
-  const bool bottomRight =
-      terminalRow == view_.terminal.rows - 1 && terminalColumn == view_.terminal.columns - 1;
+  const bool lastColumn = terminalColumn == view_.terminal.columns - 1;
+  const bool bottomRight = lastColumn && terminalRow == view_.terminal.rows - 1;
   if (bottomRight) out_ += "\x1b[?7l";
-  encoding_.appendEncoded(cell.character, out_);
+  appendGlyph(cell.character);
   if (bottomRight) out_ += "\x1b[?7h";
   show(row, column, cell);
-  if (terminalColumn == view_.terminal.columns - 1) {
+  if (lastColumn) {
     cursorKnown_ = false;
   } else {
     cursorColumn_ = terminalColumn + 1;
   }
 }
 
-void ScreenRenderer::show(int row, int column, const Cell& cell) {
-  shown_.set(row, column, cell);
-  if (cell != Cell{}) shownEnd_[row] = std::max(shownEnd_[row], column + 1);
-}
-
-void ScreenRenderer::useAttribute(uint16_t attribute) {
-  if (attribute_ == attribute) return;
-  appendSelectGraphicRendition(out_, attribute);
-  attribute_ = attribute;
-}
-
-void ScreenRenderer::Move::add(std::string_view text) {
-  if (tooLong || length + text.size() > kCapacity) {
-    tooLong = true;
+// Printable ASCII first: it is most of what is shown, and the same byte in every encoding here.
+void ScreenRenderer::appendGlyph(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) {
+    out_ += static_cast<char>(character);
     return;
   }
-  text.copy(bytes + length, text.size());
-  length += text.size();
+  char scratch[TerminalEncoding::kScratchBytes];
+  out_ += encoding_.encode(character, scratch);
 }
 
-void ScreenRenderer::Move::addNumber(int n) {
+// SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
+// other is set from a reset, bright colours by the aixterm numbers.
+void ScreenRenderer::useAttribute(uint16_t attribute) {
+  if (attribute_ == attribute) return;
+  attribute_ = attribute;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x0F;
+  if (foreground == 7 && background == 0) {
+    out_ += "\x1b[m";
+    return;
+  }
+  out_ += "\x1b[0";
+  if (foreground != 7) {
+    out_ += ';';
+    appendNumber(((foreground & 8) ? 90 : 30) + ansiColour(foreground));
+  }
+  if (background != 0) {
+    out_ += ';';
+    appendNumber(((background & 8) ? 100 : 40) + ansiColour(background));
+  }
+  out_ += 'm';
+}
+
+// The one decimal writer of the terminal's sequences: n >= 0.
+void ScreenRenderer::appendNumber(int n) {
   char digits[12];
   int count = 0;
   do {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (count > 0) add(digits[--count]);
+  while (count > 0) out_ += digits[--count];
 }
 
-void ScreenRenderer::Move::addSequence(int n, char final) {
-  add("\x1b[");
-  if (n != 1) addNumber(n);
-  add(final);
+void ScreenRenderer::appendSequence(int n, char final) {
+  out_ += "\x1b[";
+  if (n != 1) appendNumber(n);
+  out_ += final;
 }
 
 // The shortest of: nothing, an absolute position (CUP), a move along the row, a move up or down
 // (CUU, CUD) and then along the row, or a carriage return with line feeds and then along the
-// row. A line feed is used only in the left column, where it means the same whether or not the
-// terminal adds a carriage return to it.
+// row; the first of equals in that order. A line feed is used only in the left column, where it
+// means the same whether or not the terminal adds a carriage return to it. The lengths are
+// counted; only the move chosen is written.
 void ScreenRenderer::moveCursor(int row, int column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  Move best;
-  best.add("\x1b[");
-  if (row != 0 || column != 0) best.addNumber(row + 1);
-  if (column != 0) {
-    best.add(';');
-    best.addNumber(column + 1);
-  }
-  best.add('H');
+  enum class Lead { Position, None, Return, Vertical, Feeds };
+  Lead lead = Lead::Position;
+  Horizontal along;
+  size_t best = positionLength(row, column);
+  const int rows = row - cursorRow_;
   if (cursorKnown_) {
-    auto consider = [&best](const Move& candidate) {
-      if (candidate.size() < best.size()) best = candidate;
+    auto consider = [&](Lead how, size_t leadLength, const Horizontal& then) {
+      if (leadLength + then.length >= best) return;
+      best = leadLength + then.length;
+      lead = how;
+      along = then;
     };
-    auto then = [](Move first, const Move& second) {
-      first.add(second.view());
-      if (second.tooLong) first.tooLong = true;
-      return first;
-    };
-    if (row == cursorRow_) {
-      consider(horizontalMove(row, cursorColumn_, column));
-      if (column < cursorColumn_) {
-        Move back;
-        back.add('\r');
-        consider(then(back, horizontalMove(row, 0, column)));
-      }
+    if (rows == 0) {
+      consider(Lead::None, 0, horizontalMove(row, cursorColumn_, column));
+      if (column < cursorColumn_) consider(Lead::Return, 1, horizontalMove(row, 0, column));
     } else {
-      const int rows = row - cursorRow_;
-      Move vertical;
-      vertical.addSequence(std::abs(rows), rows > 0 ? 'B' : 'A');
-      consider(then(vertical, horizontalMove(row, cursorColumn_, column)));
-      if (rows > 0 && static_cast<size_t>(rows) < best.size()) {
-        Move feeds;
-        if (cursorColumn_ != 0) feeds.add('\r');
-        for (int i = 0; i < rows; ++i) feeds.add('\n');
-        consider(then(feeds, horizontalMove(row, 0, column)));
+      consider(Lead::Vertical, sequenceLength(std::abs(rows)),
+               horizontalMove(row, cursorColumn_, column));
+      if (rows > 0 && static_cast<size_t>(rows) < best) {
+        const size_t feeds = (cursorColumn_ != 0 ? 1 : 0) + static_cast<size_t>(rows);
+        consider(Lead::Feeds, feeds, horizontalMove(row, 0, column));
       }
     }
   }
-  out_ += best.view();
+  switch (lead) {
+    case Lead::Position:
+      out_ += "\x1b[";
+      if (row != 0 || column != 0) appendNumber(row + 1);
+      if (column != 0) {
+        out_ += ';';
+        appendNumber(column + 1);
+      }
+      out_ += 'H';
+      break;
+    case Lead::None: break;
+    case Lead::Return: out_ += '\r'; break;
+    case Lead::Vertical: appendSequence(std::abs(rows), rows > 0 ? 'B' : 'A'); break;
+    case Lead::Feeds:
+      if (cursorColumn_ != 0) out_ += '\r';
+      out_.append(static_cast<size_t>(rows), '\n');
+      break;
+  }
+  if (lead != Lead::Position) sendHorizontal(row, along);
   cursorRow_ = row;
   cursorColumn_ = column;
   cursorKnown_ = true;
 }
 
-// Along the row (terminal columns): a carriage return to the left column, backspaces or CUB to the
-// left, and to the right CUF or the cells in between sent again, whichever is shorter (they are on
-// screen already, so sending them changes nothing).
-ScreenRenderer::Move ScreenRenderer::horizontalMove(int row, int from, int to) const {
-  Move move;
-  if (from == to) return move;
-  if (to == 0) {
-    move.add('\r');
-    return move;
-  }
+// Along the row (terminal columns): a carriage return to the left column, backspaces or CUB to
+// the left, and to the right CUF or the cells in between sent again, whichever is shorter (they
+// are on screen already, so sending them changes nothing; only in the colours in force).
+ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int row, int from, int to) const {
+  using Kind = Horizontal::Kind;
+  if (from == to) return {Kind::None, from, to, 0};
+  if (to == 0) return {Kind::Return, from, to, 1};
   if (to < from) {
     const int columns = from - to;
-    if (columns < 4) {
-      for (int i = 0; i < columns; ++i) move.add('\b');
+    if (columns < 4) return {Kind::Backspaces, from, to, static_cast<size_t>(columns)};
+    return {Kind::Back, from, to, sequenceLength(columns)};
+  }
+  const size_t forward = sequenceLength(to - from);
+  const size_t again = againLength(row, from, to, forward);
+  if (again < forward) return {Kind::Again, from, to, again};
+  return {Kind::Forward, from, to, forward};
+}
+
+// The bytes of the shown cells of terminal row `row` from `from` up to `to`, counted until
+// they reach `limit`; SIZE_MAX when one of them is in other colours than those in force.
+size_t ScreenRenderer::againLength(int row, int from, int to, size_t limit) const {
+  size_t length = 0;
+  for (int column = from; column < to && length < limit; ++column) {
+    const Cell& cell = shownAt(row + view_.top, column + view_.left);
+    if (cell.attribute != attribute_) return SIZE_MAX;
+    const char32_t c = cell.character;
+    if (c >= 0x20 && c < 0x7F) {
+      ++length;
     } else {
-      move.addSequence(columns, 'D');
+      char scratch[TerminalEncoding::kScratchBytes];
+      length += encoding_.encode(c, scratch).size();
     }
-    return move;
   }
-  move.addSequence(to - from, 'C');
-  resent_.clear();
-  for (int column = from; column < to && resent_.size() < move.size(); ++column) {
-    const Cell& cell = shown_.at(row + view_.top, column + view_.left);
-    if (cell.attribute != attribute_) return move;
-    encoding_.appendEncoded(cell.character, resent_);
+  return length;
+}
+
+void ScreenRenderer::sendHorizontal(int row, const Horizontal& move) {
+  using Kind = Horizontal::Kind;
+  switch (move.kind) {
+    case Kind::None: break;
+    case Kind::Return: out_ += '\r'; break;
+    case Kind::Backspaces: out_.append(static_cast<size_t>(move.from - move.to), '\b'); break;
+    case Kind::Back: appendSequence(move.from - move.to, 'D'); break;
+    case Kind::Forward: appendSequence(move.to - move.from, 'C'); break;
+    case Kind::Again: sendAgain(row, move.from, move.to); break;
   }
-  if (resent_.size() < move.size()) {
-    Move again;
-    again.add(resent_);
-    return again;
+}
+
+void ScreenRenderer::sendAgain(int row, int from, int to) {
+  for (int column = from; column < to; ++column) {
+    appendGlyph(shownAt(row + view_.top, column + view_.left).character);
   }
-  return move;
+}
+
+// ---- A dumb terminal ----
+
+// Its cursor's line (cursorRow_) is a buffer row; it goes down by line feeds, never up. The
+// buffer's scrolls move the rows under it: its line then shows a row higher up.
+void ScreenRenderer::dumbFrame(const ScreenBuffer& buffer, CellPosition cursor) {
+  view_ = {0, 0, rows_, columns_, {rows_, columns_}};
+  bool everyCell = false;
+  if (!screenKnown_) {
+    everyCell = !firstFrame_;
+    if (!firstFrame_) out_ += "\r\n";  // what the terminal shows is not known: a line of its own
+    for (std::vector<Cell>& row : shown_) row.clear();
+    cursorRow_ = 0;
+    cursorColumn_ = 0;
+    cursorKnown_ = true;
+    screenKnown_ = true;
+  } else if (buffer.rowsMovedUp() > 0) {
+    cursorRow_ -= buffer.rowsMovedUp();
+    moveShownRowsUp(buffer.rowsMovedUp());
+  }
+  firstFrame_ = false;
+
+  const int top = std::max(everyCell ? 0 : buffer.firstChangedRow(), std::max(cursorRow_, 0));
+  const int bottom = everyCell ? rows_ - 1 : buffer.lastChangedRow();
+  for (int row = top; row <= bottom; ++row) {
+    const ScreenBuffer::ColumnSpan changed =
+        everyCell ? ScreenBuffer::ColumnSpan{0, columns_ - 1} : buffer.changedColumns(row);
+    const Cell* const wanted = buffer.row(row);
+    for (int column = changed.first; column <= changed.last; ++column) {
+      if (wanted[column].character == shownAt(row, column).character) continue;
+      dumbMove(row, column);
+      appendGlyph(wanted[column].character);
+      show(row, column, wanted[column]);
+      ++cursorColumn_;
+    }
+  }
+  if (cursor.row >= cursorRow_) dumbMove(cursor.row, cursor.column);
+}
+
+// Down by CR and LFs; left by BS, or CR and the cells before printed again when shorter; right
+// by the cells in between printed again.
+void ScreenRenderer::dumbMove(int row, int column) {
+  if (row > cursorRow_) {
+    if (cursorColumn_ != 0) out_ += '\r';
+    out_.append(static_cast<size_t>(row - cursorRow_), '\n');
+    cursorRow_ = row;
+    cursorColumn_ = 0;
+  }
+  if (column < cursorColumn_) {
+    if (cursorColumn_ - column <= column) {
+      out_.append(static_cast<size_t>(cursorColumn_ - column), '\b');
+      cursorColumn_ = column;
+    } else {
+      out_ += '\r';
+      cursorColumn_ = 0;
+    }
+  }
+  sendAgain(row, cursorColumn_, column);
+  cursorColumn_ = column;
 }

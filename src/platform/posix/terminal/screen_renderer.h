@@ -2,12 +2,18 @@
 
 // Makes the terminal show the host's screen buffer. The renderer remembers what the terminal
 // shows (its cells, its cursor, its current colours) and sends only the difference: changed
-// cells in runs, unchanged cells skipped, the cheapest cursor move between runs, an erase to the
-// end of the row instead of trailing blanks. A frame is one string, sent with one write.
+// cells, unchanged cells skipped, the cheapest cursor move between them (its length worked out,
+// not tried), an erase to the end of the row instead of trailing blanks. A frame is one
+// string, sent with one write.
 //
 // A terminal smaller than the buffer shows the part of it that holds the cursor, as a console
 // window shows part of a larger screen buffer: the part stays where it is while the cursor is
 // in it, and moves just far enough to bring the cursor back in when it is not.
+//
+// A dumb terminal (a teletype: Emacs's shell, a log) is sent no escape sequence at all: the
+// rows are printed as lines, top to bottom, and the cursor moves only by the characters that
+// every terminal knows — CR, LF (down, to a new line), BS, and a cell printed again to go right.
+// A row above the cursor's line cannot be reached any more; changes there are not shown.
 
 #include <cstdint>
 #include <string>
@@ -26,10 +32,14 @@ struct TerminalSize {
 
 class ScreenRenderer {
  public:
-  ScreenRenderer(TerminalEncoding& encoding, int rows, int columns);
+  enum class Terminal { Video, Dumb };
+
+  ScreenRenderer(TerminalEncoding& encoding, int rows, int columns,
+                 Terminal terminal = Terminal::Video);
 
   // What the terminal shows is no longer known (it was resized, or another program drew on
-  // it): the next frame erases the screen and draws every cell.
+  // it): the next frame erases the screen and draws every cell (a dumb terminal's starts a new
+  // line and prints every row again).
   void invalidate();
   // The last frame did not reach the terminal whole (it stopped taking bytes): what it shows,
   // its cursor, its colours and its modes are unknown, and the next frame starts afresh.
@@ -61,47 +71,53 @@ class ScreenRenderer {
   const View& shownPart() const { return view_; }
 
  private:
+  // A move along the terminal's row, with its length in bytes.
+  struct Horizontal {
+    enum class Kind { None, Return, Backspaces, Back, Forward, Again };
+    Kind kind = Kind::None;
+    int from = 0;
+    int to = 0;
+    size_t length = 0;
+  };
+
   View viewFor(CellPosition cursor, TerminalSize size) const;
   void startScreen();
   bool applyScroll(int rows);
+  void moveShownRowsUp(int rows);
   void drawRow(const ScreenBuffer& buffer, int row, int first, int end);
-  bool blankTailFrom(const ScreenBuffer& buffer, int row, int column, int end) const;
+  bool blankBeyond(int row, int end) const;
   int shownBlanksToErase(int row, int column) const;
   void eraseRest(int row, int column);
   void drawCell(const Cell& cell, int row, int column);
   void moveCursor(int row, int column);
-  // A cursor move being weighed: a few bytes, built without the heap. A move that would not fit
-  // is never the shortest, so it is marked too long instead.
-  struct Move {
-    static constexpr size_t kCapacity = 24;
-    char bytes[kCapacity];
-    size_t length = 0;
-    bool tooLong = false;
-
-    void add(char c) { add(std::string_view(&c, 1)); }
-    void add(std::string_view text);
-    void addNumber(int n);
-    void addSequence(int n, char final);  // CSI n final, n left out when 1
-    size_t size() const { return tooLong ? SIZE_MAX : length; }
-    std::string_view view() const { return {bytes, length}; }
-  };
-  Move horizontalMove(int row, int from, int to) const;
+  Horizontal horizontalMove(int row, int from, int to) const;
+  size_t againLength(int row, int from, int to, size_t limit) const;
+  void sendHorizontal(int row, const Horizontal& move);
+  void sendAgain(int row, int from, int to);
   void useAttribute(uint16_t attribute);
+  void appendGlyph(char32_t character);
+  void appendSequence(int n, char final);  // CSI n final, n left out when 1
+  void appendNumber(int n);
+  const Cell& shownAt(int row, int column) const;
   void show(int row, int column, const Cell& cell);
+
+  void dumbFrame(const ScreenBuffer& buffer, CellPosition cursor);
+  void dumbMove(int row, int column);
 
   TerminalEncoding& encoding_;
   const int rows_;  // the buffer's size
   const int columns_;
-  ScreenBuffer shown_;         // what the terminal shows, in the buffer's cells
-  std::vector<int> shownEnd_;  // by row: the shown cells from here to the right are blank
-  bool screenKnown_ = false;   // false: the terminal's contents are unknown
-  bool firstFrame_ = true;     // nothing sent yet: the buffer's changes are all since blank
-  bool modesKnown_ = true;     // false: automatic wrapping may have been left off
-  View view_;                  // the part of the buffer shown, at the last frame
-  int cursorRow_ = 0;          // the terminal's cursor, when cursorKnown_
-  int cursorColumn_ = 0;
-  bool cursorKnown_ = false;    // false after the last column (pending wrap) or at the start
-  int attribute_ = -1;          // the terminal's current colours; -1 unknown
-  std::string out_;             // the frame being built
-  mutable std::string resent_;  // cells weighed for sending again, in horizontalMove
+  const Terminal terminal_;
+  // What the terminal shows, by buffer row: its cells up to the last that may not be blank;
+  // the cells from there to the right are blank.
+  std::vector<std::vector<Cell>> shown_;
+  bool screenKnown_ = false;  // false: the terminal's contents are unknown
+  bool firstFrame_ = true;    // nothing sent yet: the buffer's changes are all since blank
+  bool modesKnown_ = true;    // false: automatic wrapping may have been left off
+  View view_;                 // the part of the buffer shown, at the last frame
+  int cursorRow_ = 0;         // the terminal's cursor, when cursorKnown_ (a dumb terminal's:
+  int cursorColumn_ = 0;      // the buffer row its line shows, above the top when negative)
+  bool cursorKnown_ = false;  // false after the last column (pending wrap) or at the start
+  int attribute_ = -1;        // the terminal's current colours; -1 unknown
+  std::string out_;           // the frame being built
 };
