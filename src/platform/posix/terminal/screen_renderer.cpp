@@ -9,6 +9,7 @@ namespace {
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
 const Cell kBlank{};
+constexpr size_t kFrameRoom = 4096;  // a frame's bytes, as many as the report's first frame needs
 
 // The decimal digits of n, 0 <= n < 100000.
 size_t digitsOf(int n) {
@@ -57,6 +58,7 @@ void ScreenRenderer::frameLost() {
 const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPosition cursor,
                                          TerminalSize size) {
   out_.clear();
+  out_.reserve(kFrameRoom);
   if (size.rows <= 0 || size.columns <= 0) return out_;
   if (terminal_ == Terminal::Dumb) {
     dumbFrame(buffer, cursor);
@@ -137,7 +139,7 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  for (std::vector<Cell>& row : shown_) row.clear();
+  for (ShownRow& row : shown_) row.end = 0;
   screenKnown_ = true;
 }
 
@@ -151,7 +153,7 @@ void ScreenRenderer::startScreen() {
 bool ScreenRenderer::applyScroll(int rows) {
   if (rows >= rows_) return true;
   if (view_.terminal.rows != rows_ || view_.terminal.columns != columns_) return false;
-  if (std::all_of(shown_.begin(), shown_.end(), [](const auto& row) { return row.empty(); })) {
+  if (std::all_of(shown_.begin(), shown_.end(), [](const ShownRow& row) { return row.end == 0; })) {
     return true;
   }
   useAttribute(kDefaultAttribute);
@@ -165,37 +167,45 @@ bool ScreenRenderer::applyScroll(int rows) {
 void ScreenRenderer::moveShownRowsUp(int rows) {
   const int moved = std::min(rows, rows_);
   std::rotate(shown_.begin(), shown_.begin() + moved, shown_.end());
-  for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
+  for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->end = 0;
 }
 
 const Cell& ScreenRenderer::shownAt(int row, int column) const {
-  const std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
-  return static_cast<size_t>(column) < cells.size() ? cells[static_cast<size_t>(column)] : kBlank;
+  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  return column < shown.end ? shown.cells[static_cast<size_t>(column)] : kBlank;
 }
 
+// The cells between the old end of a row and a cell drawn beyond it are blank.
 void ScreenRenderer::show(int row, int column, const Cell& cell) {
-  std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
-  const auto at = static_cast<size_t>(column);
-  if (at < cells.size()) {
-    cells[at] = cell;
-  } else if (cell != kBlank) {
-    cells.resize(at + 1, kBlank);
-    cells[at] = cell;
+  ShownRow& shown = shown_[static_cast<size_t>(row)];
+  if (column < shown.end) {
+    shown.cells[static_cast<size_t>(column)] = cell;
+    return;
   }
+  if (cell == kBlank) return;
+  if (shown.cells.size() <= static_cast<size_t>(column)) {
+    shown.cells.resize(static_cast<size_t>(column) + 1);
+  }
+  std::fill(shown.cells.begin() + shown.end, shown.cells.begin() + column, kBlank);
+  shown.cells[static_cast<size_t>(column)] = cell;
+  shown.end = column + 1;
 }
 
 // Draws the changed cells of a row from `first` up to `end` (buffer columns). Beyond `end`
 // the terminal shows what the buffer holds, so an erase to the end of the row is weighed from
-// what is shown there.
+// what is shown there. Cells beyond the shown row's end are blank.
 void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
   const Cell* const wanted = buffer.row(row);
+  ShownRow& shown = shown_[static_cast<size_t>(row)];
+  if (shown.cells.size() < static_cast<size_t>(end)) shown.cells.resize(static_cast<size_t>(end));
+  Cell* const shownCells = shown.cells.data();
   int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
   while (lastNonBlank >= first && wanted[lastNonBlank] == kBlank) --lastNonBlank;
   bool tailBlank = false;  // the shown cells from `end` to the right edge are blank
   bool tailKnown = false;
   for (int column = first; column < end; ++column) {
     const Cell& cell = wanted[column];
-    if (cell == shownAt(row, column)) continue;
+    if (column < shown.end ? cell == shownCells[column] : cell == kBlank) continue;
     if (column > lastNonBlank) {
       if (!tailKnown) {
         tailBlank = blankBeyond(row, end);
@@ -207,14 +217,19 @@ void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int
       }
     }
     drawCell(cell, row, column);
+    if (column >= shown.end) {
+      std::fill(shownCells + shown.end, shownCells + column, kBlank);
+      shown.end = column + 1;
+    }
+    shownCells[column] = cell;
   }
 }
 
 bool ScreenRenderer::blankBeyond(int row, int end) const {
-  const std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
-  const int tailEnd = std::min(static_cast<int>(cells.size()), view_.left + view_.columns);
+  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  const int tailEnd = std::min(shown.end, view_.left + view_.columns);
   for (int column = end; column < tailEnd; ++column) {
-    if (cells[static_cast<size_t>(column)] != kBlank) return false;
+    if (shown.cells[static_cast<size_t>(column)] != kBlank) return false;
   }
   return true;
 }
@@ -222,11 +237,11 @@ bool ScreenRenderer::blankBeyond(int row, int end) const {
 // How many shown cells an erase from `column` to the terminal's right edge would blank, counted
 // up to the few that make it worth it.
 int ScreenRenderer::shownBlanksToErase(int row, int column) const {
-  const std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
-  const int end = std::min(static_cast<int>(cells.size()), view_.left + view_.columns);
+  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  const int end = std::min(shown.end, view_.left + view_.columns);
   int changed = 0;
   for (int c = column; c < end && changed < kMinimumErase; ++c) {
-    if (cells[static_cast<size_t>(c)] != kBlank) ++changed;
+    if (shown.cells[static_cast<size_t>(c)] != kBlank) ++changed;
   }
   return changed;
 }
@@ -235,24 +250,26 @@ void ScreenRenderer::eraseRest(int row, int column) {
   moveCursor(row - view_.top, column - view_.left);
   useAttribute(kDefaultAttribute);
   out_ += "\x1b[K";
-  std::vector<Cell>& cells = shown_[static_cast<size_t>(row)];
-  if (static_cast<size_t>(column) < cells.size()) cells.resize(static_cast<size_t>(column));
+  ShownRow& shown = shown_[static_cast<size_t>(row)];
+  shown.end = std::min(shown.end, column);
 }
 
 // After a character in the last column the terminal waits to wrap (or, on some, has wrapped):
 // its cursor is not to be trusted until it is placed again. The bottom right cell is written
 // with automatic wrapping off, so no terminal scrolls on it.
+// The caller notes the cell shown.
 void ScreenRenderer::drawCell(const Cell& cell, int row, int column) {
   const int terminalRow = row - view_.top;
   const int terminalColumn = column - view_.left;
-  moveCursor(terminalRow, terminalColumn);
-  useAttribute(cell.attribute);
+  if (!cursorKnown_ || cursorRow_ != terminalRow || cursorColumn_ != terminalColumn) {
+    moveCursor(terminalRow, terminalColumn);
+  }
+  if (cell.attribute != attribute_) useAttribute(cell.attribute);
   const bool lastColumn = terminalColumn == view_.terminal.columns - 1;
   const bool bottomRight = lastColumn && terminalRow == view_.terminal.rows - 1;
   if (bottomRight) out_ += "\x1b[?7l";
   appendGlyph(cell.character);
   if (bottomRight) out_ += "\x1b[?7h";
-  show(row, column, cell);
   if (lastColumn) {
     cursorKnown_ = false;
   } else {
@@ -429,7 +446,7 @@ void ScreenRenderer::dumbFrame(const ScreenBuffer& buffer, CellPosition cursor) 
   if (!screenKnown_) {
     everyCell = !firstFrame_;
     if (!firstFrame_) out_ += "\r\n";  // what the terminal shows is not known: a line of its own
-    for (std::vector<Cell>& row : shown_) row.clear();
+    for (ShownRow& row : shown_) row.end = 0;
     cursorRow_ = 0;
     cursorColumn_ = 0;
     cursorKnown_ = true;

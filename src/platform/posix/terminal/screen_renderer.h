@@ -108,9 +108,13 @@ class ScreenRenderer {
   const int rows_;  // the buffer's size
   const int columns_;
   const Terminal terminal_;
-  // What the terminal shows, by buffer row: its cells up to the last that may not be blank;
-  // the cells from there to the right are blank.
-  std::vector<std::vector<Cell>> shown_;
+  // What the terminal shows, by buffer row: its cells (none until one is drawn that is not
+  // blank), and where its blank tail starts.
+  struct ShownRow {
+    std::vector<Cell> cells;
+    int end = 0;  // the cells from here to the right are blank
+  };
+  std::vector<ShownRow> shown_;
   bool screenKnown_ = false;  // false: the terminal's contents are unknown
   bool firstFrame_ = true;    // nothing sent yet: the buffer's changes are all since blank
   bool modesKnown_ = true;    // false: automatic wrapping may have been left off

@@ -92,6 +92,7 @@ namespace {
 constexpr uint16_t kDefaultAttribute = 0x07;
 constexpr TerminalSize kUsualSize{24, 80};  // for a terminal that does not tell its size
 constexpr int kLargestSide = 1000;          // rows or columns of the grid at most
+constexpr size_t kFrameRoom = 4096;         // a frame's bytes, as many as the report's first needs
 
 // The terminal's size, or nothing (0 × 0) when it cannot be had.
 TerminalSize sizeOf(int fd) {
@@ -151,7 +152,10 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalC
       inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
                keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
-  if (showing_) TerminalSession::watchResize();
+  if (showing_) {
+    TerminalSession::watchResize();
+    frame_.reserve(kFrameRoom);
+  }
 }
 
 TerminalHost::~TerminalHost() {
