@@ -92,6 +92,7 @@ void ConsoleDevice::close() {
 // The device keeps no cursor of its own between operations: it takes the console's at the start
 // of each and hands it back at the end. A query that fails leaves the zeroed record, (0, 0).
 void ConsoleDevice::loadCursor() {
+  rowBlank_ = false;
   ScreenBufferInfo info{};
   host_.getScreenBufferInfo(info);
   cursor.column = static_cast<uint32_t>(info.cursor.column);
@@ -124,6 +125,7 @@ void ConsoleDevice::putChar(uint8_t byte) {
     case kCarriageReturn: cursor.column = window.left; break;
     default:
       host_.writeCells(&byte, 1, positionOf(cursor.column, cursor.row), TextAttribute);
+      rowBlank_ = false;
       ++cursor.column;
       break;
   }
@@ -152,23 +154,45 @@ bool ConsoleDevice::movesCursor(uint8_t byte) {
 // one call, as far as the window's right column. A cursor outside the window (as the console
 // may hand it over) takes one byte, as putChar does: its wrap and scroll bring it in.
 void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
+  const bool oneRow = window.top == window.bottom;
   uint32_t next = 0;
   while (next < count) {
     if (movesCursor(bytes[next])) {
       putChar(bytes[next++]);
       continue;
     }
-    const bool inside = cursor.column <= window.right && cursor.row <= window.bottom;
+    const bool inside = cursor.column >= window.left && cursor.column <= window.right &&
+                        cursor.row >= window.top && cursor.row <= window.bottom;
     const uint32_t room = inside ? window.right - cursor.column + 1 : 1;
+    const uint32_t most = inside && oneRow ? count - next : std::min(room, count - next);
     uint32_t length = 1;
-    while (length < room && next + length < count && !movesCursor(bytes[next + length])) {
-      ++length;
+    while (length < most && !movesCursor(bytes[next + length])) ++length;
+    if (length >= room && inside && oneRow) {
+      putRunInOneRow(bytes + next, length);
+    } else {
+      host_.writeCells(bytes + next, length, positionOf(cursor.column, cursor.row), TextAttribute);
+      rowBlank_ = false;
+      cursor.column += length;
+      wrapAndScroll();
     }
-    host_.writeCells(bytes + next, length, positionOf(cursor.column, cursor.row), TextAttribute);
-    cursor.column += length;
     next += length;
-    wrapAndScroll();
   }
+}
+
+// A run that reaches the right edge of a window one row high: each part of it that fills the
+// row to the edge is blanked at once by the scroll its wrap brings, so only what follows the
+// last such part stays, from the left column on; the parts before it need not be written, and
+// the row need be blanked but once. (Standard output that is no console leaves the device a
+// window of one cell, where every byte is such a part.)
+void ConsoleDevice::putRunInOneRow(const uint8_t* run, uint32_t length) {
+  const uint32_t width = window.right - window.left + 1;
+  const uint32_t room = window.right - cursor.column + 1;
+  const uint32_t rest = (length - room) % width;
+  scrollWindowUp();
+  cursor.column = window.left + rest;
+  if (rest == 0) return;
+  host_.writeCells(run + length - rest, rest, positionOf(window.left, window.top), TextAttribute);
+  rowBlank_ = false;
 }
 
 // The rows below the top move up by one within the window's columns; the top row is lost (there
@@ -176,10 +200,12 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
 //
 // A window one row high has no rows below its top: the scroll would name an empty rectangle,
 // which the console refuses without filling anything. Its one row is blanked instead, as
-// clearWindow blanks each of its rows.
+// clearWindow blanks each of its rows; a row blanked in this operation with nothing written
+// into it since is blank already, and blanking it again would change nothing.
 void ConsoleDevice::scrollWindowUp() {
   if (window.top == window.bottom) {
-    host_.fillRows(windowRows(window.top, window.top), kSpace, TextAttribute);
+    if (!rowBlank_) host_.fillRows(windowRows(window.top, window.top), kSpace, TextAttribute);
+    rowBlank_ = true;
     return;
   }
   const CellRectangle clip = windowRows(window.top, window.bottom);

@@ -18,16 +18,15 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
     : rows_(rows),
       columns_(columns),
       initial_(initial),
-      initialRow_(static_cast<size_t>(std::max(columns, 1)), initial),
       lines_(static_cast<size_t>(rows), Row{{}, ColumnSpan{columns, -1}}),
       changedTop_(rows),
       changedBottom_(-1) {}
 
-Cell* ScreenBuffer::writableRow(int row) {
+Cell* ScreenBuffer::writableRow(int row, int end) {
   std::vector<Cell>& cells = lines_[row].cells;
-  if (cells.empty()) {
-    cells.assign(initialRow_.begin(), initialRow_.begin() + columns_);
-    ++rowsWithCells_;
+  if (cells.size() < static_cast<size_t>(end)) {
+    if (cells.empty()) ++rowsWithCells_;
+    cells.resize(static_cast<size_t>(end), initial_);
   }
   return cells.data();
 }
@@ -40,7 +39,7 @@ void ScreenBuffer::fillRow(int row, Cell fill) {
     cells.clear();
     return;
   }
-  std::fill_n(writableRow(row), columns_, fill);
+  std::fill_n(writableRow(row, columns_), columns_, fill);
 }
 
 // ---- Changes ----
@@ -84,14 +83,17 @@ void ScreenBuffer::changeRun(uint32_t length, CellPosition start, Change change)
   for (int row = start.row; row < rows_ && left > 0; ++row) {
     const int end = static_cast<int>(std::min<uint32_t>(left, columns_ - column)) + column;
     left -= static_cast<uint32_t>(end - column);
-    if (!changesInitial && lines_[row].cells.empty()) {
+    // Beyond a row's own cells the initial cell, which this change leaves as it is.
+    const int reach =
+        changesInitial ? end : std::min(end, static_cast<int>(lines_[row].cells.size()));
+    if (reach <= column) {
       column = 0;
       continue;
     }
-    Cell* const cells = writableRow(row);
-    int first = end;
+    Cell* const cells = writableRow(row, reach);
+    int first = reach;
     int last = -1;
-    for (int c = column; c < end; ++c) {
+    for (int c = column; c < reach; ++c) {
       if (change(cells[c])) {
         first = std::min(first, c);
         last = c;
@@ -133,22 +135,22 @@ void ScreenBuffer::fillRows(const CellRectangle& area, Cell fill) {
 
 void ScreenBuffer::setCharacter(CellPosition cell, char32_t character) {
   if (!contains(cell.row, cell.column)) return;
-  if (row_(cell.row)[cell.column].character == character) return;
-  writableRow(cell.row)[cell.column].character = character;
+  if (at(cell.row, cell.column).character == character) return;
+  writableRow(cell.row, cell.column + 1)[cell.column].character = character;
   noteChange(cell.row, cell.column, cell.column);
 }
 
 void ScreenBuffer::setAttribute(CellPosition cell, uint16_t attribute) {
   if (!contains(cell.row, cell.column)) return;
-  if (row_(cell.row)[cell.column].attribute == attribute) return;
-  writableRow(cell.row)[cell.column].attribute = attribute;
+  if (at(cell.row, cell.column).attribute == attribute) return;
+  writableRow(cell.row, cell.column + 1)[cell.column].attribute = attribute;
   noteChange(cell.row, cell.column, cell.column);
 }
 
 void ScreenBuffer::set(int row, int column, Cell cell) {
   if (!contains(row, column)) return;
-  if (row_(row)[column] == cell) return;
-  writableRow(row)[column] = cell;
+  if (at(row, column) == cell) return;
+  writableRow(row, column + 1)[column] = cell;
   noteChange(row, column, column);
 }
 
@@ -229,8 +231,10 @@ void ScreenBuffer::moveCells(const Area& source, const Area& within, int rowShif
   const int width = source.right - source.left + 1;
   scratchCells_.clear();
   for (int row = source.top; row <= source.bottom; ++row) {
-    const Cell* const cells = row_(row);
-    scratchCells_.insert(scratchCells_.end(), cells + source.left, cells + source.right + 1);
+    const RowCells cells = this->row(row);
+    for (int column = source.left; column <= source.right; ++column) {
+      scratchCells_.push_back(cells[column]);
+    }
   }
   const int first = std::max<int>(source.left, within.left);
   const int last = std::min<int>(source.right, within.right);
@@ -239,13 +243,14 @@ void ScreenBuffer::moveCells(const Area& source, const Area& within, int rowShif
     if (first == 0 && last == columns_ - 1) {
       fillRow(row, fill);
     } else {
-      std::fill(writableRow(row) + first, writableRow(row) + last + 1, fill);
+      Cell* const cells = writableRow(row, last + 1);
+      std::fill(cells + first, cells + last + 1, fill);
     }
   }
   for (int row = source.top; row <= source.bottom; ++row) {
     const long long toRow = static_cast<long long>(row) + rowShift;
     if (toRow < within.top || toRow > within.bottom) continue;
-    Cell* const target = writableRow(static_cast<int>(toRow));
+    Cell* const target = writableRow(static_cast<int>(toRow), columns_);
     for (int column = source.left; column <= source.right; ++column) {
       const long long toColumn = static_cast<long long>(column) + columnShift;
       if (toColumn < within.left || toColumn > within.right) continue;

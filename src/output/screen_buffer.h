@@ -21,9 +21,10 @@
 // Positions are given as (row, column) everywhere, except in the operations that mirror the
 // console's, which take its CellPosition and CellRectangle.
 //
-// A row that holds nothing but the initial cell keeps no cells of its own (it reads one shared
-// row), so a new buffer costs little however large, and blanking what is blank does nothing; a
-// scroll of whole rows swaps rows, not cells. The buffer notes which cells changed since it was
+// A row keeps cells of its own only as far to the right as it was written (beyond them it reads
+// the initial cell), so a new buffer costs little however large, writing a short line into a
+// wide row copies no more than the line, and blanking what is blank does nothing; a scroll of
+// whole rows swaps rows, not cells. The buffer notes which cells changed since it was
 // last marked shown, a span of columns a row, for a host that shows it somewhere and sends
 // only what changed.
 
@@ -50,9 +51,23 @@ class ScreenBuffer {
   bool contains(int row, int column) const {
     return row >= 0 && row < rows_ && column >= 0 && column < columns_;
   }
-  const Cell& at(int row, int column) const { return row_(row)[column]; }
-  // The cells of a row, columns() of them.
-  const Cell* row(int row) const { return row_(row); }
+  // The cells of a row, read by column.
+  class RowCells {
+   public:
+    RowCells(const Cell* cells, int width, const Cell& initial)
+        : cells_(cells), width_(width), initial_(initial) {}
+    const Cell& operator[](int column) const { return column < width_ ? cells_[column] : initial_; }
+
+   private:
+    const Cell* cells_;
+    int width_;  // the row's own cells; from here on the initial cell
+    const Cell& initial_;
+  };
+  RowCells row(int row) const {
+    const std::vector<Cell>& cells = lines_[row].cells;
+    return {cells.data(), static_cast<int>(cells.size()), initial_};
+  }
+  const Cell& at(int row, int column) const { return this->row(row)[column]; }
   // True while every row holds the initial cell only.
   bool blank() const { return rowsWithCells_ == 0; }
 
@@ -98,7 +113,7 @@ class ScreenBuffer {
 
  private:
   struct Row {
-    std::vector<Cell> cells;  // empty: every cell is the initial one
+    std::vector<Cell> cells;  // the cells from the left up to some column; the rest are initial
     ColumnSpan changed;       // the columns changed since the buffer was last shown
   };
   // An inclusive rectangle in plain ints, so that shifting it cannot overflow.
@@ -111,12 +126,8 @@ class ScreenBuffer {
     bool empty() const { return right < left || bottom < top; }
   };
 
-  const Cell* row_(int row) const {
-    const std::vector<Cell>& cells = lines_[row].cells;
-    return cells.empty() ? initialRow_.data() : cells.data();
-  }
-  // The row's own cells, made from the initial row if it has none yet.
-  Cell* writableRow(int row);
+  // The row's own cells, as far as `end` at least (the new ones the initial cell).
+  Cell* writableRow(int row, int end);
   // The row becomes `fill` in every cell; it gives its cells up when that is the initial cell.
   void fillRow(int row, Cell fill);
   template <typename Change>
@@ -129,10 +140,9 @@ class ScreenBuffer {
   int rows_;
   int columns_;
   Cell initial_;
-  std::vector<Cell> initialRow_;  // columns_ initial cells: what a row without cells reads
-  std::vector<Row> lines_;        // the rows, from the top
-  int rowsWithCells_ = 0;         // rows with cells of their own
-  int changedTop_;                // the rows that may hold changes
+  std::vector<Row> lines_;  // the rows, from the top
+  int rowsWithCells_ = 0;   // rows with cells of their own
+  int changedTop_;          // the rows that may hold changes
   int changedBottom_;
   int rowsMovedUp_ = 0;
   std::vector<Cell> scratchCells_;  // reused by moveCells: the source's cells
@@ -146,19 +156,14 @@ void ScreenBuffer::writeCells(CellPosition start, const uint8_t* bytes, uint32_t
   const int end = static_cast<int>(
       std::min<long long>(start.column + static_cast<long long>(length), columns_));
   if (first >= end) return;
-  const Cell* shown = row_(start.row);
-  Cell* cells = nullptr;  // the row's own, once a cell changes
+  Cell* const cells = writableRow(start.row, end);
   int changedFirst = end;
   int changedLast = -1;
   for (int column = first; column < end; ++column) {
     const Cell cell{glyphOf(bytes[column - start.column]), attribute};
-    if (shown[column] == cell) continue;
-    if (cells == nullptr) {
-      cells = writableRow(start.row);
-      shown = cells;
-      changedFirst = column;
-    }
+    if (cells[column] == cell) continue;
     cells[column] = cell;
+    if (changedLast < 0) changedFirst = column;
     changedLast = column;
   }
   if (changedLast >= 0) noteChange(start.row, changedFirst, changedLast);

@@ -195,7 +195,7 @@ void ScreenRenderer::show(int row, int column, const Cell& cell) {
 // the terminal shows what the buffer holds, so an erase to the end of the row is weighed from
 // what is shown there. Cells beyond the shown row's end are blank.
 void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
-  const Cell* const wanted = buffer.row(row);
+  const ScreenBuffer::RowCells wanted = buffer.row(row);
   ShownRow& shown = shown_[static_cast<size_t>(row)];
   if (shown.cells.size() < static_cast<size_t>(end)) shown.cells.resize(static_cast<size_t>(end));
   Cell* const shownCells = shown.cells.data();
@@ -462,7 +462,7 @@ void ScreenRenderer::dumbFrame(const ScreenBuffer& buffer, CellPosition cursor) 
   for (int row = top; row <= bottom; ++row) {
     const ScreenBuffer::ColumnSpan changed =
         everyCell ? ScreenBuffer::ColumnSpan{0, columns_ - 1} : buffer.changedColumns(row);
-    const Cell* const wanted = buffer.row(row);
+    const ScreenBuffer::RowCells wanted = buffer.row(row);
     for (int column = changed.first; column <= changed.last; ++column) {
       if (wanted[column].character == shownAt(row, column).character) continue;
       dumbMove(row, column);
