@@ -57,6 +57,9 @@ class ScreenBuffer {
     RowCells(const Cell* cells, int width, const Cell& initial)
         : cells_(cells), width_(width), initial_(initial) {}
     const Cell& operator[](int column) const { return column < width_ ? cells_[column] : initial_; }
+    // The row's own cells, width() of them; the initial cell follows.
+    const Cell* data() const { return cells_; }
+    int width() const { return width_; }
 
    private:
     const Cell* cells_;

@@ -139,7 +139,7 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  for (ShownRow& row : shown_) row.end = 0;
+  for (ShownRow& row : shown_) row.clear();
   screenKnown_ = true;
 }
 
@@ -153,7 +153,8 @@ void ScreenRenderer::startScreen() {
 bool ScreenRenderer::applyScroll(int rows) {
   if (rows >= rows_) return true;
   if (view_.terminal.rows != rows_ || view_.terminal.columns != columns_) return false;
-  if (std::all_of(shown_.begin(), shown_.end(), [](const ShownRow& row) { return row.end == 0; })) {
+  if (std::all_of(shown_.begin(), shown_.end(),
+                  [](const ShownRow& row) { return row.end() == 0; })) {
     return true;
   }
   useAttribute(kDefaultAttribute);
@@ -167,45 +168,32 @@ bool ScreenRenderer::applyScroll(int rows) {
 void ScreenRenderer::moveShownRowsUp(int rows) {
   const int moved = std::min(rows, rows_);
   std::rotate(shown_.begin(), shown_.begin() + moved, shown_.end());
-  for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->end = 0;
+  for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
 }
 
-const Cell& ScreenRenderer::shownAt(int row, int column) const {
-  const ShownRow& shown = shown_[static_cast<size_t>(row)];
-  return column < shown.end ? shown.cells[static_cast<size_t>(column)] : kBlank;
+Cell ScreenRenderer::shownAt(int row, int column) const {
+  return shown_[static_cast<size_t>(row)].at(column);
 }
 
 // The cells between the old end of a row and a cell drawn beyond it are blank.
 void ScreenRenderer::show(int row, int column, const Cell& cell) {
   ShownRow& shown = shown_[static_cast<size_t>(row)];
-  if (column < shown.end) {
-    shown.cells[static_cast<size_t>(column)] = cell;
-    return;
-  }
-  if (cell == kBlank) return;
-  if (shown.cells.size() <= static_cast<size_t>(column)) {
-    shown.cells.resize(static_cast<size_t>(column) + 1);
-  }
-  std::fill(shown.cells.begin() + shown.end, shown.cells.begin() + column, kBlank);
-  shown.cells[static_cast<size_t>(column)] = cell;
-  shown.end = column + 1;
+  if (column < shown.end() || cell != kBlank) shown.note(column, cell, columns_);
 }
 
 // Draws the changed cells of a row from `first` up to `end` (buffer columns). Beyond `end`
 // the terminal shows what the buffer holds, so an erase to the end of the row is weighed from
 // what is shown there. Cells beyond the shown row's end are blank.
 void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
-  const ScreenBuffer::RowCells wanted = buffer.row(row);
+  const Cell* const wanted = cellsOf(buffer.row(row), end);
   ShownRow& shown = shown_[static_cast<size_t>(row)];
-  if (shown.cells.size() < static_cast<size_t>(end)) shown.cells.resize(static_cast<size_t>(end));
-  Cell* const shownCells = shown.cells.data();
   int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
   while (lastNonBlank >= first && wanted[lastNonBlank] == kBlank) --lastNonBlank;
   bool tailBlank = false;  // the shown cells from `end` to the right edge are blank
   bool tailKnown = false;
   for (int column = first; column < end; ++column) {
     const Cell& cell = wanted[column];
-    if (column < shown.end ? cell == shownCells[column] : cell == kBlank) continue;
+    if (!shown.differs(column, cell)) continue;
     if (column > lastNonBlank) {
       if (!tailKnown) {
         tailBlank = blankBeyond(row, end);
@@ -217,19 +205,81 @@ void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int
       }
     }
     drawCell(cell, row, column);
-    if (column >= shown.end) {
-      std::fill(shownCells + shown.end, shownCells + column, kBlank);
-      shown.end = column + 1;
+    shown.note(column, cell, columns_);
+    if (cursorKnown_ && encoding_.boundedBytes()) {
+      const int runEnd = std::min({end, lastNonBlank + 1, view_.left + view_.terminal.columns - 1});
+      column = sendRun(wanted, shown, column + 1, runEnd) - 1;
     }
-    shownCells[column] = cell;
   }
+}
+
+// The cells right after one just drawn, from `column` up to `runEnd` (short of the terminal's
+// last column and of the row's blank tail), as long as they are in the colours in force: each
+// that changed is sent straight on, and so are the unchanged ones between two that changed when
+// they take fewer than 3 bytes, as the cursor's move to the next would send them (every other
+// move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
+// column not sent; the terminal's cursor stands there.
+// A row's cells up to `end`: its own where it has them so far, else filled up with its initial
+// cell in a copy.
+const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) {
+  if (row.width() >= end) return row.data();
+  padded_.resize(static_cast<size_t>(end));
+  for (int column = 0; column < end; ++column) padded_[static_cast<size_t>(column)] = row[column];
+  return padded_.data();
+}
+
+int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
+  auto changed = [&](int at) { return shown.differs(at, wanted[at]); };
+  // The bytes go straight into room made for the most they can take.
+  const size_t start = out_.size();
+  if (column < runEnd) {
+    out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
+  }
+  char* at = out_.data() + start;
+  while (column < runEnd && wanted[column].attribute == attribute_) {
+    if (!changed(column)) {
+      int gapEnd = column;
+      size_t bytes = 0;
+      while (gapEnd < runEnd && bytes < 3 && wanted[gapEnd].attribute == attribute_ &&
+             !changed(gapEnd)) {
+        bytes += glyphLength(wanted[gapEnd].character);
+        ++gapEnd;
+      }
+      if (gapEnd >= runEnd || bytes >= 3 || wanted[gapEnd].attribute != attribute_ ||
+          !changed(gapEnd)) {
+        break;
+      }
+      for (; column < gapEnd; ++column) at = putGlyph(wanted[column].character, at);
+    }
+    at = putGlyph(wanted[column].character, at);
+    shown.note(column, wanted[column], columns_);
+    ++column;
+  }
+  out_.resize(static_cast<size_t>(at - out_.data()));
+  cursorColumn_ = column - view_.left;
+  return column;
+}
+
+// As appendGlyph, into room for kScratchBytes.
+char* ScreenRenderer::putGlyph(char32_t character, char* at) {
+  if (character >= 0x20 && character < 0x7F) {
+    *at = static_cast<char>(character);
+    return at + 1;
+  }
+  if (encoding_.isUtf8() && character >= 0xA0 && character < 0xD800) {
+    return at + Utf8::write(at, character);
+  }
+  char scratch[TerminalEncoding::kScratchBytes];
+  const std::string_view bytes = encoding_.encode(character, scratch);
+  // Only what iconv gives can be longer; it is never sent in a run (see drawRow).
+  return std::copy(bytes.begin(), bytes.end(), at);
 }
 
 bool ScreenRenderer::blankBeyond(int row, int end) const {
   const ShownRow& shown = shown_[static_cast<size_t>(row)];
-  const int tailEnd = std::min(shown.end, view_.left + view_.columns);
+  const int tailEnd = std::min(shown.end(), view_.left + view_.columns);
   for (int column = end; column < tailEnd; ++column) {
-    if (shown.cells[static_cast<size_t>(column)] != kBlank) return false;
+    if (shown.differs(column, kBlank)) return false;
   }
   return true;
 }
@@ -238,10 +288,10 @@ bool ScreenRenderer::blankBeyond(int row, int end) const {
 // up to the few that make it worth it.
 int ScreenRenderer::shownBlanksToErase(int row, int column) const {
   const ShownRow& shown = shown_[static_cast<size_t>(row)];
-  const int end = std::min(shown.end, view_.left + view_.columns);
+  const int end = std::min(shown.end(), view_.left + view_.columns);
   int changed = 0;
   for (int c = column; c < end && changed < kMinimumErase; ++c) {
-    if (shown.cells[static_cast<size_t>(c)] != kBlank) ++changed;
+    if (shown.differs(c, kBlank)) ++changed;
   }
   return changed;
 }
@@ -250,8 +300,7 @@ void ScreenRenderer::eraseRest(int row, int column) {
   moveCursor(row - view_.top, column - view_.left);
   useAttribute(kDefaultAttribute);
   out_ += "\x1b[K";
-  ShownRow& shown = shown_[static_cast<size_t>(row)];
-  shown.end = std::min(shown.end, column);
+  shown_[static_cast<size_t>(row)].cut(column);
 }
 
 // After a character in the last column the terminal waits to wrap (or, on some, has wrapped):
@@ -284,7 +333,18 @@ void ScreenRenderer::appendGlyph(char32_t character) {
     return;
   }
   char scratch[TerminalEncoding::kScratchBytes];
+  // Most of the rest, in UTF-8: a letter, no control character, no surrogate.
+  if (encoding_.isUtf8() && character >= 0xA0 && character < 0xD800) {
+    out_.append(scratch, Utf8::write(scratch, character));
+    return;
+  }
   out_ += encoding_.encode(character, scratch);
+}
+
+size_t ScreenRenderer::glyphLength(char32_t character) const {
+  if (character >= 0x20 && character < 0x7F) return 1;
+  char scratch[TerminalEncoding::kScratchBytes];
+  return encoding_.encode(character, scratch).size();
 }
 
 // SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
@@ -407,13 +467,7 @@ size_t ScreenRenderer::againLength(int row, int from, int to, size_t limit) cons
   for (int column = from; column < to && length < limit; ++column) {
     const Cell& cell = shownAt(row + view_.top, column + view_.left);
     if (cell.attribute != attribute_) return SIZE_MAX;
-    const char32_t c = cell.character;
-    if (c >= 0x20 && c < 0x7F) {
-      ++length;
-    } else {
-      char scratch[TerminalEncoding::kScratchBytes];
-      length += encoding_.encode(c, scratch).size();
-    }
+    length += glyphLength(cell.character);
   }
   return length;
 }
@@ -446,7 +500,7 @@ void ScreenRenderer::dumbFrame(const ScreenBuffer& buffer, CellPosition cursor) 
   if (!screenKnown_) {
     everyCell = !firstFrame_;
     if (!firstFrame_) out_ += "\r\n";  // what the terminal shows is not known: a line of its own
-    for (ShownRow& row : shown_) row.end = 0;
+    for (ShownRow& row : shown_) row.clear();
     cursorRow_ = 0;
     cursorColumn_ = 0;
     cursorKnown_ = true;

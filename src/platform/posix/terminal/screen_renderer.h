@@ -15,7 +15,9 @@
 // every terminal knows — CR, LF (down, to a new line), BS, and a cell printed again to go right.
 // A row above the cursor's line cannot be reached any more; changes there are not shown.
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,6 +91,11 @@ class ScreenRenderer {
   int shownBlanksToErase(int row, int column) const;
   void eraseRest(int row, int column);
   void drawCell(const Cell& cell, int row, int column);
+  class ShownRow;
+  const Cell* cellsOf(const ScreenBuffer::RowCells& row, int end);
+  int sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd);
+  size_t glyphLength(char32_t character) const;
+  char* putGlyph(char32_t character, char* at);
   void moveCursor(int row, int column);
   Horizontal horizontalMove(int row, int from, int to) const;
   size_t againLength(int row, int from, int to, size_t limit) const;
@@ -98,7 +105,7 @@ class ScreenRenderer {
   void appendGlyph(char32_t character);
   void appendSequence(int n, char final);  // CSI n final, n left out when 1
   void appendNumber(int n);
-  const Cell& shownAt(int row, int column) const;
+  Cell shownAt(int row, int column) const;
   void show(int row, int column, const Cell& cell);
 
   void dumbFrame(const ScreenBuffer& buffer, CellPosition cursor);
@@ -108,11 +115,39 @@ class ScreenRenderer {
   const int rows_;  // the buffer's size
   const int columns_;
   const Terminal terminal_;
-  // What the terminal shows, by buffer row: its cells (none until one is drawn that is not
-  // blank), and where its blank tail starts.
-  struct ShownRow {
-    std::vector<Cell> cells;
-    int end = 0;  // the cells from here to the right are blank
+  // What the terminal shows, by buffer row.
+  // What the terminal shows in one buffer row: its cells up to end(), blanks from there on.
+  // The room for the whole row is taken when a cell is first drawn in it, and is not filled.
+  class ShownRow {
+   public:
+    int end() const { return end_; }
+    Cell at(int column) const {
+      return column < end_ ? Cell{cells_[column].character, cells_[column].attribute} : Cell{};
+    }
+    bool differs(int column, const Cell& wanted) const {
+      if (column >= end_) return wanted != Cell{};
+      return wanted.character != cells_[column].character ||
+             wanted.attribute != cells_[column].attribute;
+    }
+    // The cell drawn at `column`, of a row `columns` wide; the cells between the end and it
+    // are blank.
+    void note(int column, const Cell& cell, int columns) {
+      if (!cells_) cells_ = std::make_unique_for_overwrite<Stored[]>(static_cast<size_t>(columns));
+      for (; end_ < column; ++end_) cells_[end_] = {Cell{}.character, Cell{}.attribute};
+      cells_[column] = {cell.character, cell.attribute};
+      if (column == end_) ++end_;
+    }
+    // Blank from `column` on.
+    void cut(int column) { end_ = std::min(end_, column); }
+    void clear() { end_ = 0; }
+
+   private:
+    struct Stored {  // a cell as stored: a plain type, so that room for it costs nothing
+      char32_t character;
+      uint16_t attribute;
+    };
+    std::unique_ptr<Stored[]> cells_;
+    int end_ = 0;
   };
   std::vector<ShownRow> shown_;
   bool screenKnown_ = false;  // false: the terminal's contents are unknown
@@ -124,4 +159,5 @@ class ScreenRenderer {
   bool cursorKnown_ = false;  // false after the last column (pending wrap) or at the start
   int attribute_ = -1;        // the terminal's current colours; -1 unknown
   std::string out_;           // the frame being built
+  std::vector<Cell> padded_;  // a row's cells filled up to the columns drawn, when it has fewer
 };

@@ -38,6 +38,10 @@ class TerminalEncoding {
   // sent: they show as "?" too.
   static constexpr size_t kScratchBytes = 4;
   std::string_view encode(char32_t character, char (&scratch)[kScratchBytes]);
+  bool isUtf8() const { return utf8_; }
+  // True when no character takes more than kScratchBytes (UTF-8 and the single-byte tables;
+  // iconv's may, with the shifts of a stateful encoding).
+  bool boundedBytes() const { return utf8_ || singleByte_ != nullptr; }
   // Appends them to `out`.
   void appendEncoded(char32_t character, std::string& out) {
     char scratch[kScratchBytes];
