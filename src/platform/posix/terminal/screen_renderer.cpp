@@ -213,12 +213,6 @@ void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int
   }
 }
 
-// The cells right after one just drawn, from `column` up to `runEnd` (short of the terminal's
-// last column and of the row's blank tail), as long as they are in the colours in force: each
-// that changed is sent straight on, and so are the unchanged ones between two that changed when
-// they take fewer than 3 bytes, as the cursor's move to the next would send them (every other
-// move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
-// column not sent; the terminal's cursor stands there.
 // A row's cells up to `end`: its own where it has them so far, else filled up with its initial
 // cell in a copy.
 const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) {
@@ -228,6 +222,12 @@ const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) 
   return padded_.data();
 }
 
+// The cells right after one just drawn, from `column` up to `runEnd` (short of the terminal's
+// last column and of the row's blank tail), as long as they are in the colours in force: each
+// that changed is sent straight on, and so are the unchanged ones between two that changed when
+// they take fewer than 3 bytes, as the cursor's move to the next would send them (every other
+// move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
+// column not sent; the terminal's cursor stands there.
 int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
   auto changed = [&](int at) { return shown.differs(at, wanted[at]); };
   // The bytes go straight into room made for the most they can take.
