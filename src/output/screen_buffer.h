@@ -84,7 +84,9 @@ class ScreenBuffer {
   void setCharacter(CellPosition cell, char32_t character);
   void setAttribute(CellPosition cell, uint16_t attribute);
   // `length` cells of one row from `start` on become the characters `glyphOf(bytes[i])` in
-  // `attribute`, as writeCharacter and writeAttribute would make them one by one.
+  // `attribute`, as writeCharacter and writeAttribute would make them one by one. The cells
+  // written count as changed, without a look at what they held: text is rarely written over
+  // itself.
   template <typename GlyphOf>
   void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
                   GlyphOf glyphOf);
@@ -160,14 +162,8 @@ void ScreenBuffer::writeCells(CellPosition start, const uint8_t* bytes, uint32_t
       std::min<long long>(start.column + static_cast<long long>(length), columns_));
   if (first >= end) return;
   Cell* const cells = writableRow(start.row, end);
-  int changedFirst = end;
-  int changedLast = -1;
   for (int column = first; column < end; ++column) {
-    const Cell cell{glyphOf(bytes[column - start.column]), attribute};
-    if (cells[column] == cell) continue;
-    cells[column] = cell;
-    if (changedLast < 0) changedFirst = column;
-    changedLast = column;
+    cells[column] = {glyphOf(bytes[column - start.column]), attribute};
   }
-  if (changedLast >= 0) noteChange(start.row, changedFirst, changedLast);
+  noteChange(start.row, first, end - 1);
 }

@@ -229,32 +229,41 @@ const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) 
 // move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
 // column not sent; the terminal's cursor stands there.
 int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
-  auto changed = [&](int at) { return shown.differs(at, wanted[at]); };
-  // The bytes go straight into room made for the most they can take.
+  if (column >= runEnd) return column;
+  // The bytes go straight into room made for the most they can take. What the loop reads is
+  // held in locals: a store through `at` could alias any member.
   const size_t start = out_.size();
-  if (column < runEnd) {
-    out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
-  }
+  out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
   char* at = out_.data() + start;
-  while (column < runEnd && wanted[column].attribute == attribute_) {
+  const int attribute = attribute_;
+  ShownRow::Stored* const cells = shown.room(columns_);
+  int end = shown.end();
+  auto changed = [&](int c) {
+    if (c >= end) return wanted[c] != kBlank;
+    return wanted[c].character != cells[c].character || wanted[c].attribute != cells[c].attribute;
+  };
+  while (column < runEnd && wanted[column].attribute == attribute) {
     if (!changed(column)) {
       int gapEnd = column;
       size_t bytes = 0;
-      while (gapEnd < runEnd && bytes < 3 && wanted[gapEnd].attribute == attribute_ &&
+      while (gapEnd < runEnd && bytes < 3 && wanted[gapEnd].attribute == attribute &&
              !changed(gapEnd)) {
         bytes += glyphLength(wanted[gapEnd].character);
         ++gapEnd;
       }
-      if (gapEnd >= runEnd || bytes >= 3 || wanted[gapEnd].attribute != attribute_ ||
+      if (gapEnd >= runEnd || bytes >= 3 || wanted[gapEnd].attribute != attribute ||
           !changed(gapEnd)) {
         break;
       }
       for (; column < gapEnd; ++column) at = putGlyph(wanted[column].character, at);
     }
     at = putGlyph(wanted[column].character, at);
-    shown.note(column, wanted[column], columns_);
+    for (; end < column; ++end) cells[end] = {kBlank.character, kBlank.attribute};
+    cells[column] = {wanted[column].character, wanted[column].attribute};
+    if (column == end) ++end;
     ++column;
   }
+  shown.setEnd(end);
   out_.resize(static_cast<size_t>(at - out_.data()));
   cursorColumn_ = column - view_.left;
   return column;
@@ -266,6 +275,10 @@ char* ScreenRenderer::putGlyph(char32_t character, char* at) {
     *at = static_cast<char>(character);
     return at + 1;
   }
+  return putOtherGlyph(character, at);
+}
+
+char* ScreenRenderer::putOtherGlyph(char32_t character, char* at) {
   if (encoding_.isUtf8() && character >= 0xA0 && character < 0xD800) {
     return at + Utf8::write(at, character);
   }

@@ -95,7 +95,8 @@ class ScreenRenderer {
   const Cell* cellsOf(const ScreenBuffer::RowCells& row, int end);
   int sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd);
   size_t glyphLength(char32_t character) const;
-  char* putGlyph(char32_t character, char* at);
+  inline char* putGlyph(char32_t character, char* at);
+  char* putOtherGlyph(char32_t character, char* at);
   void moveCursor(int row, int column);
   Horizontal horizontalMove(int row, int from, int to) const;
   size_t againLength(int row, int from, int to, size_t limit) const;
@@ -132,20 +133,26 @@ class ScreenRenderer {
     // The cell drawn at `column`, of a row `columns` wide; the cells between the end and it
     // are blank.
     void note(int column, const Cell& cell, int columns) {
-      if (!cells_) cells_ = std::make_unique_for_overwrite<Stored[]>(static_cast<size_t>(columns));
+      room(columns);
       for (; end_ < column; ++end_) cells_[end_] = {Cell{}.character, Cell{}.attribute};
       cells_[column] = {cell.character, cell.attribute};
       if (column == end_) ++end_;
     }
+    // Room for a row `columns` wide, taken once; the cells from end() on are not in use.
+    struct Stored {  // a cell as stored: a plain type, so that room for it costs nothing
+      char32_t character;
+      uint16_t attribute;
+    };
+    Stored* room(int columns) {
+      if (!cells_) cells_ = std::make_unique_for_overwrite<Stored[]>(static_cast<size_t>(columns));
+      return cells_.get();
+    }
+    void setEnd(int end) { end_ = end; }
     // Blank from `column` on.
     void cut(int column) { end_ = std::min(end_, column); }
     void clear() { end_ = 0; }
 
    private:
-    struct Stored {  // a cell as stored: a plain type, so that room for it costs nothing
-      char32_t character;
-      uint16_t attribute;
-    };
     std::unique_ptr<Stored[]> cells_;
     int end_ = 0;
   };
