@@ -5,6 +5,8 @@
 
 namespace {
 
+constexpr int kRowsAtFirst = 32;  // rows with state of their own that a new buffer has room for
+
 // The part of `r` inside a buffer of `rows` and `columns`.
 template <typename Area>
 Area intersection(const CellRectangle& r, int rows, int columns) {
@@ -18,12 +20,23 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
     : rows_(rows),
       columns_(columns),
       initial_(initial),
-      lines_(static_cast<size_t>(rows), Row{{}, ColumnSpan{columns, -1}}),
+      lineOf_(static_cast<size_t>(rows), -1),
       changedTop_(rows),
-      changedBottom_(-1) {}
+      changedBottom_(-1) {
+  lines_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
+}
+
+ScreenBuffer::Row& ScreenBuffer::line(int row) {
+  int& line = lineOf_[row];
+  if (line < 0) {
+    line = static_cast<int>(lines_.size());
+    lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
+  }
+  return lines_[static_cast<size_t>(line)];
+}
 
 Cell* ScreenBuffer::writableRow(int row, int end) {
-  std::vector<Cell>& cells = lines_[row].cells;
+  std::vector<Cell>& cells = line(row).cells;
   if (cells.size() < static_cast<size_t>(end)) {
     if (cells.empty()) ++rowsWithCells_;
     cells.resize(static_cast<size_t>(end), initial_);
@@ -33,8 +46,9 @@ Cell* ScreenBuffer::writableRow(int row, int end) {
 
 // A row given up keeps its room (clear() frees nothing), so writing it again allocates nothing.
 void ScreenBuffer::fillRow(int row, Cell fill) {
-  std::vector<Cell>& cells = lines_[row].cells;
   if (fill == initial_) {
+    if (lineOf_[row] < 0) return;
+    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row])].cells;
     if (!cells.empty()) --rowsWithCells_;
     cells.clear();
     return;
@@ -45,7 +59,7 @@ void ScreenBuffer::fillRow(int row, Cell fill) {
 // ---- Changes ----
 
 void ScreenBuffer::noteChange(int row, int first, int last) {
-  ColumnSpan& span = lines_[row].changed;
+  ColumnSpan& span = line(row).changed;
   span.first = std::min(span.first, first);
   span.last = std::max(span.last, last);
   changedTop_ = std::min(changedTop_, row);
@@ -53,7 +67,7 @@ void ScreenBuffer::noteChange(int row, int first, int last) {
 }
 
 void ScreenBuffer::noteRowsChanged(int top, int bottom) {
-  for (int row = top; row <= bottom; ++row) lines_[row].changed = {0, columns_ - 1};
+  for (int row = top; row <= bottom; ++row) line(row).changed = {0, columns_ - 1};
   if (top <= bottom) {
     changedTop_ = std::min(changedTop_, top);
     changedBottom_ = std::max(changedBottom_, bottom);
@@ -61,7 +75,9 @@ void ScreenBuffer::noteRowsChanged(int top, int bottom) {
 }
 
 void ScreenBuffer::markShown() {
-  for (int row = changedTop_; row <= changedBottom_; ++row) lines_[row].changed = {columns_, -1};
+  for (int row = changedTop_; row <= changedBottom_; ++row) {
+    if (lineOf_[row] >= 0) lines_[static_cast<size_t>(lineOf_[row])].changed = {columns_, -1};
+  }
   changedTop_ = rows_;
   changedBottom_ = -1;
   rowsMovedUp_ = 0;
@@ -84,8 +100,7 @@ void ScreenBuffer::changeRun(uint32_t length, CellPosition start, Change change)
     const int end = static_cast<int>(std::min<uint32_t>(left, columns_ - column)) + column;
     left -= static_cast<uint32_t>(end - column);
     // Beyond a row's own cells the initial cell, which this change leaves as it is.
-    const int reach =
-        changesInitial ? end : std::min(end, static_cast<int>(lines_[row].cells.size()));
+    const int reach = changesInitial ? end : std::min(end, this->row(row).width());
     if (reach <= column) {
       column = 0;
       continue;
@@ -191,11 +206,11 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
 
   if (rowShift < 0) {
     for (int row = destinationTop; row <= destinationBottom; ++row) {
-      std::swap(lines_[row], lines_[row - rowShift]);
+      std::swap(lineOf_[row], lineOf_[row - rowShift]);
     }
   } else {
     for (int row = destinationBottom; row >= destinationTop; --row) {
-      std::swap(lines_[row], lines_[row - rowShift]);
+      std::swap(lineOf_[row], lineOf_[row - rowShift]);
     }
   }
   for (int row = source.top; row <= source.bottom; ++row) {
@@ -213,7 +228,7 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
     // The rows carry their changes along; the filled ones changed everywhere.
     rowsMovedUp_ = static_cast<int>(std::min<long long>(rowsMovedUp_ - rowShift, rows_));
     for (int row = std::max(source.top, destinationBottom + 1); row <= source.bottom; ++row) {
-      lines_[row].changed = {0, columns_ - 1};
+      line(row).changed = {0, columns_ - 1};
     }
     changedTop_ = std::min(changedTop_, top);
     changedBottom_ = std::max(changedBottom_, bottom);

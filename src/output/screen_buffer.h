@@ -67,7 +67,9 @@ class ScreenBuffer {
     const Cell& initial_;
   };
   RowCells row(int row) const {
-    const std::vector<Cell>& cells = lines_[row].cells;
+    const int line = lineOf_[row];
+    if (line < 0) return {nullptr, 0, initial_};
+    const std::vector<Cell>& cells = lines_[line].cells;
     return {cells.data(), static_cast<int>(cells.size()), initial_};
   }
   const Cell& at(int row, int column) const { return this->row(row)[column]; }
@@ -107,7 +109,10 @@ class ScreenBuffer {
   };
   int firstChangedRow() const { return changedTop_; }
   int lastChangedRow() const { return changedBottom_; }
-  ColumnSpan changedColumns(int row) const { return lines_[row].changed; }
+  ColumnSpan changedColumns(int row) const {
+    const int line = lineOf_[row];
+    return line < 0 ? ColumnSpan{columns_, -1} : lines_[line].changed;
+  }
   // Rows moved up by whole-buffer scrolls (every column, from some row to the bottom, onto the
   // top row, nothing clipped) since the last markShown(), as many as the buffer has at most.
   // A row that any other scroll moved counts as changed in every column instead. A row carries
@@ -133,6 +138,9 @@ class ScreenBuffer {
 
   // The row's own cells, as far as `end` at least (the new ones the initial cell).
   Cell* writableRow(int row, int end);
+  // The row's state, made for it if it has none yet. (It may move the others: hold no
+  // reference to a Row across it.)
+  Row& line(int row);
   // The row becomes `fill` in every cell; it gives its cells up when that is the initial cell.
   void fillRow(int row, Cell fill);
   template <typename Change>
@@ -145,9 +153,13 @@ class ScreenBuffer {
   int rows_;
   int columns_;
   Cell initial_;
-  std::vector<Row> lines_;  // the rows, from the top
-  int rowsWithCells_ = 0;   // rows with cells of their own
-  int changedTop_;          // the rows that may hold changes
+  // The state of the rows that have any (cells or changes), in no order; lineOf_ gives each row's
+  // place in it, -1 for a row that never had cells or changes. A scroll of whole rows swaps
+  // places.
+  std::vector<Row> lines_;
+  std::vector<int> lineOf_;
+  int rowsWithCells_ = 0;  // rows with cells of their own
+  int changedTop_;         // the rows that may hold changes
   int changedBottom_;
   int rowsMovedUp_ = 0;
   std::vector<Cell> scratchCells_;  // reused by moveCells: the source's cells

@@ -139,7 +139,9 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  for (ShownRow& row : shown_) row.clear();
+  if (!firstFrame_) {
+    for (ShownRow& row : shown_) row.clear();
+  }
   screenKnown_ = true;
 }
 
@@ -171,6 +173,18 @@ void ScreenRenderer::moveShownRowsUp(int rows) {
   for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
 }
 
+ScreenRenderer::ShownRow::Stored* ScreenRenderer::roomOf(ShownRow& row) {
+  if (!row.hasRoom()) {
+    if (!room_) {
+      room_ = std::make_unique_for_overwrite<ShownRow::Stored[]>(static_cast<size_t>(rows_) *
+                                                                 static_cast<size_t>(columns_));
+    }
+    row.giveRoom(room_.get() +
+                 static_cast<size_t>(rowsWithRoom_++) * static_cast<size_t>(columns_));
+  }
+  return row.cells();
+}
+
 Cell ScreenRenderer::shownAt(int row, int column) const {
   return shown_[static_cast<size_t>(row)].at(column);
 }
@@ -178,7 +192,10 @@ Cell ScreenRenderer::shownAt(int row, int column) const {
 // The cells between the old end of a row and a cell drawn beyond it are blank.
 void ScreenRenderer::show(int row, int column, const Cell& cell) {
   ShownRow& shown = shown_[static_cast<size_t>(row)];
-  if (column < shown.end() || cell != kBlank) shown.note(column, cell, columns_);
+  if (column < shown.end() || cell != kBlank) {
+    roomOf(shown);
+    shown.note(column, cell);
+  }
 }
 
 // Draws the changed cells of a row from `first` up to `end` (buffer columns). Beyond `end`
@@ -205,7 +222,8 @@ void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int
       }
     }
     drawCell(cell, row, column);
-    shown.note(column, cell, columns_);
+    roomOf(shown);
+    shown.note(column, cell);
     if (cursorKnown_ && encoding_.boundedBytes()) {
       const int runEnd = std::min({end, lastNonBlank + 1, view_.left + view_.terminal.columns - 1});
       column = sendRun(wanted, shown, column + 1, runEnd) - 1;
@@ -236,7 +254,7 @@ int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int
   out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
   char* at = out_.data() + start;
   const int attribute = attribute_;
-  ShownRow::Stored* const cells = shown.room(columns_);
+  ShownRow::Stored* const cells = roomOf(shown);
   int end = shown.end();
   auto changed = [&](int c) {
     if (c >= end) return wanted[c] != kBlank;

@@ -116,11 +116,15 @@ class ScreenRenderer {
   const int rows_;  // the buffer's size
   const int columns_;
   const Terminal terminal_;
-  // What the terminal shows, by buffer row.
-  // What the terminal shows in one buffer row: its cells up to end(), blanks from there on.
-  // The room for the whole row is taken when a cell is first drawn in it, and is not filled.
+  // What the terminal shows in one buffer row: its cells up to end(), blanks from there on. Its
+  // room, a row wide, is taken from the renderer's when a cell is first drawn in it.
   class ShownRow {
    public:
+    struct Stored {  // a cell as stored: a plain type, so that room for it costs nothing
+      char32_t character;
+      uint16_t attribute;
+    };
+
     int end() const { return end_; }
     Cell at(int column) const {
       return column < end_ ? Cell{cells_[column].character, cells_[column].attribute} : Cell{};
@@ -130,22 +134,14 @@ class ScreenRenderer {
       return wanted.character != cells_[column].character ||
              wanted.attribute != cells_[column].attribute;
     }
-    // The cell drawn at `column`, of a row `columns` wide; the cells between the end and it
-    // are blank.
-    void note(int column, const Cell& cell, int columns) {
-      room(columns);
+    bool hasRoom() const { return cells_ != nullptr; }
+    void giveRoom(Stored* cells) { cells_ = cells; }
+    Stored* cells() { return cells_; }
+    // The cell drawn at `column` (the row has room); the cells between the end and it are blank.
+    void note(int column, const Cell& cell) {
       for (; end_ < column; ++end_) cells_[end_] = {Cell{}.character, Cell{}.attribute};
       cells_[column] = {cell.character, cell.attribute};
       if (column == end_) ++end_;
-    }
-    // Room for a row `columns` wide, taken once; the cells from end() on are not in use.
-    struct Stored {  // a cell as stored: a plain type, so that room for it costs nothing
-      char32_t character;
-      uint16_t attribute;
-    };
-    Stored* room(int columns) {
-      if (!cells_) cells_ = std::make_unique_for_overwrite<Stored[]>(static_cast<size_t>(columns));
-      return cells_.get();
     }
     void setEnd(int end) { end_ = end; }
     // Blank from `column` on.
@@ -153,10 +149,18 @@ class ScreenRenderer {
     void clear() { end_ = 0; }
 
    private:
-    std::unique_ptr<Stored[]> cells_;
-    int end_ = 0;
+    // No initialisers: a vector of rows made value-initialised is all zero bits, the rows
+    // without room and blank, made in one stroke.
+    Stored* cells_;  // in the renderer's room; nullptr until the row takes its part
+    int end_;
   };
+  // The row's room, taken now if it has none yet.
+  ShownRow::Stored* roomOf(ShownRow& row);
   std::vector<ShownRow> shown_;
+  // Room for every row's shown cells, taken at the first cell drawn; rows take it a row at a
+  // time (and keep their part when they move).
+  std::unique_ptr<ShownRow::Stored[]> room_;
+  int rowsWithRoom_ = 0;
   bool screenKnown_ = false;  // false: the terminal's contents are unknown
   bool firstFrame_ = true;    // nothing sent yet: the buffer's changes are all since blank
   bool modesKnown_ = true;    // false: automatic wrapping may have been left off
