@@ -30,6 +30,20 @@ size_t positionLength(int row, int column) {
   return length;
 }
 
+// The digits of n >= 0, written to `to`; returns how many. The one decimal writer of the
+// terminal's sequences.
+constexpr size_t kLongestNumber = 10;
+size_t writeDecimal(char* to, int n) {
+  char digits[kLongestNumber];
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  for (size_t i = 0; i < count; ++i) to[i] = digits[count - 1 - i];
+  return count;
+}
+
 // The ANSI colour number of a Windows colour (blue 1, green 2, red 4 → red 1, green 2, blue 4).
 int ansiColour(int windowsColour) {
   return ((windowsColour & 4) ? 1 : 0) | (windowsColour & 2) | ((windowsColour & 1) ? 4 : 0);
@@ -59,10 +73,23 @@ const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPositio
                                          TerminalSize size) {
   out_.clear();
   out_.reserve(kFrameRoom);
-  if (size.rows <= 0 || size.columns <= 0) return out_;
+  build(buffer, cursor, size);
+  return out_;
+}
+
+// Built where the bytes are to go: no copy.
+void ScreenRenderer::appendFrame(std::string& bytes, const ScreenBuffer& buffer,
+                                 CellPosition cursor, TerminalSize size) {
+  std::swap(out_, bytes);
+  build(buffer, cursor, size);
+  std::swap(out_, bytes);
+}
+
+void ScreenRenderer::build(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size) {
+  if (size.rows <= 0 || size.columns <= 0) return;
   if (terminal_ == Terminal::Dumb) {
     dumbFrame(buffer, cursor);
-    return out_;
+    return;
   }
   const View view = viewFor(cursor, size);
   if (!view.samePart(view_)) screenKnown_ = false;
@@ -95,7 +122,6 @@ const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPositio
   }
   moveCursor(std::clamp<int>(cursor.row - top, 0, view_.rows - 1),
              std::clamp<int>(cursor.column - left, 0, view_.columns - 1));
-  return out_;
 }
 
 // Automatic wrapping is put back too if a lost frame may have left it off.
@@ -401,21 +427,17 @@ void ScreenRenderer::useAttribute(uint16_t attribute) {
   out_ += 'm';
 }
 
-// The one decimal writer of the terminal's sequences: n >= 0.
 void ScreenRenderer::appendNumber(int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) out_ += digits[--count];
+  char digits[kLongestNumber];
+  out_.append(digits, writeDecimal(digits, n));
 }
 
 void ScreenRenderer::appendSequence(int n, char final) {
-  out_ += "\x1b[";
-  if (n != 1) appendNumber(n);
-  out_ += final;
+  char sequence[kLongestNumber + 3] = {'\x1b', '['};
+  size_t length = 2;
+  if (n != 1) length += writeDecimal(sequence + length, n);
+  sequence[length++] = final;
+  out_.append(sequence, length);
 }
 
 // The shortest of: nothing, an absolute position (CUP), a move along the row, a move up or down
@@ -450,15 +472,18 @@ void ScreenRenderer::moveCursor(int row, int column) {
     }
   }
   switch (lead) {
-    case Lead::Position:
-      out_ += "\x1b[";
-      if (row != 0 || column != 0) appendNumber(row + 1);
+    case Lead::Position: {
+      char sequence[2 * kLongestNumber + 4] = {'\x1b', '['};
+      size_t length = 2;
+      if (row != 0 || column != 0) length += writeDecimal(sequence + length, row + 1);
       if (column != 0) {
-        out_ += ';';
-        appendNumber(column + 1);
+        sequence[length++] = ';';
+        length += writeDecimal(sequence + length, column + 1);
       }
-      out_ += 'H';
+      sequence[length++] = 'H';
+      out_.append(sequence, length);
       break;
+    }
     case Lead::None: break;
     case Lead::Return: out_ += '\r'; break;
     case Lead::Vertical: appendSequence(std::abs(rows), rows > 0 ? 'B' : 'A'); break;

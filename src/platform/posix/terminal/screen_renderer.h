@@ -52,6 +52,9 @@ class ScreenRenderer {
   // on the terminal by deleting rows); the caller marks the buffer shown once the frame is
   // sent. The bytes stay valid until the next frame or restoreColours().
   const std::string& frame(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size);
+  // The same bytes, appended to `bytes`.
+  void appendFrame(std::string& bytes, const ScreenBuffer& buffer, CellPosition cursor,
+                   TerminalSize size);
   // The bytes that give the terminal its default colours back, if the frames changed them.
   const std::string& restoreColours();
 
@@ -82,6 +85,7 @@ class ScreenRenderer {
     size_t length = 0;
   };
 
+  void build(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size);
   View viewFor(CellPosition cursor, TerminalSize size) const;
   void startScreen();
   bool applyScroll(int rows);

@@ -275,7 +275,7 @@ void TerminalHost::addNextFrame(std::string& bytes) {
   const bool resumed = TerminalSession::takeResumed();
   if (resumed || (!dumb_ && (resized || size != shownSize_))) renderer_.invalidate();
   shownSize_ = size;
-  bytes += renderer_.frame(grid_, cursor_, size);
+  renderer_.appendFrame(bytes, grid_, cursor_, size);
   grid_.markShown();
 }
 
