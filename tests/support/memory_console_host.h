@@ -113,8 +113,8 @@ class MemoryConsoleHost : public ConsoleHost {
   static constexpr int kPausesBeforeExhausted = 1000;
 
   using Cell = ::Cell;
-  // One character written into a cell by writeCharacter, with the output code page it was read
-  // in.
+  // One character written into a cell by writeCharacter (or writeCells, one a cell), with the
+  // output code page it was read in.
   struct CharacterWrite {
     CellPosition cell;
     uint8_t byte = 0;
