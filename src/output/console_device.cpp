@@ -92,6 +92,7 @@ void ConsoleDevice::close() {
 // The device keeps no cursor of its own between operations: it takes the console's at the start
 // of each and hands it back at the end. A query that fails leaves the zeroed record, (0, 0).
 void ConsoleDevice::loadCursor() {
+  rowBlank_ = false;
   ScreenBufferInfo info{};
   host_.getScreenBufferInfo(info);
   cursor.column = static_cast<uint32_t>(info.cursor.column);
@@ -102,22 +103,18 @@ void ConsoleDevice::storeCursor() {
   host_.setCursorPosition(positionOf(cursor.column, cursor.row));
 }
 
-// Row by row; cells outside the window keep their contents.
+CellRectangle ConsoleDevice::windowRows(uint32_t top, uint32_t bottom) const {
+  return {static_cast<int16_t>(window.left), static_cast<int16_t>(top),
+          static_cast<int16_t>(window.right), static_cast<int16_t>(bottom)};
+}
+
+// Row by row, attributes first, then spaces; cells outside the window keep their contents.
 void ConsoleDevice::clearWindow() {
-  for (uint32_t row = window.top; row <= window.bottom; ++row) blankRow(row);
+  host_.fillRows(windowRows(window.top, window.bottom), kSpace, TextAttribute);
   host_.setCursorPosition(positionOf(window.left, window.top));
 }
 
-// The window's columns of one row: attributes first, then spaces.
-void ConsoleDevice::blankRow(uint32_t row) {
-  const uint32_t width = window.right - window.left + 1;
-  host_.fillAttribute(TextAttribute, width, positionOf(window.left, row));
-  host_.fillCharacter(kSpace, width, positionOf(window.left, row));
-}
-
 // Backspace moves back within the row only and erases nothing; a line feed keeps the column.
-// The wrap is immediate: after a character in the last column the cursor is already at the
-// start of the next row, and a row below the window scrolls it at once.
 void ConsoleDevice::putChar(uint8_t byte) {
   switch (byte) {
     case kBell: break;
@@ -127,11 +124,17 @@ void ConsoleDevice::putChar(uint8_t byte) {
     case kLineFeed: ++cursor.row; break;
     case kCarriageReturn: cursor.column = window.left; break;
     default:
-      host_.writeCharacter(byte, positionOf(cursor.column, cursor.row));
-      host_.writeAttribute(TextAttribute, positionOf(cursor.column, cursor.row));
+      host_.writeCells(&byte, 1, positionOf(cursor.column, cursor.row), TextAttribute);
+      rowBlank_ = false;
       ++cursor.column;
       break;
   }
+  wrapAndScroll();
+}
+
+// The wrap is immediate: after a character in the last column the cursor is already at the
+// start of the next row, and a row below the window scrolls it at once.
+void ConsoleDevice::wrapAndScroll() {
   if (cursor.column > window.right) {
     cursor.column = window.left;
     ++cursor.row;
@@ -142,23 +145,72 @@ void ConsoleDevice::putChar(uint8_t byte) {
   }
 }
 
+// The bytes putChar moves the cursor by instead of writing them into a cell.
+bool ConsoleDevice::movesCursor(uint8_t byte) {
+  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+}
+
+// As putChar byte after byte, with each run of bytes that go into cells handed to the host in
+// one call, as far as the window's right column. A cursor outside the window (as the console
+// may hand it over) takes one byte, as putChar does: its wrap and scroll bring it in.
+void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
+  const bool oneRow = window.top == window.bottom;
+  uint32_t next = 0;
+  while (next < count) {
+    if (movesCursor(bytes[next])) {
+      putChar(bytes[next++]);
+      continue;
+    }
+    const bool inside = cursor.column >= window.left && cursor.column <= window.right &&
+                        cursor.row >= window.top && cursor.row <= window.bottom;
+    const uint32_t room = inside ? window.right - cursor.column + 1 : 1;
+    const uint32_t most = inside && oneRow ? count - next : std::min(room, count - next);
+    uint32_t length = 1;
+    while (length < most && !movesCursor(bytes[next + length])) ++length;
+    if (length >= room && inside && oneRow) {
+      putRunInOneRow(bytes + next, length);
+    } else {
+      host_.writeCells(bytes + next, length, positionOf(cursor.column, cursor.row), TextAttribute);
+      rowBlank_ = false;
+      cursor.column += length;
+      wrapAndScroll();
+    }
+    next += length;
+  }
+}
+
+// A run that reaches the right edge of a window one row high: each part of it that fills the
+// row to the edge is blanked at once by the scroll its wrap brings, so only what follows the
+// last such part stays, from the left column on; the parts before it need not be written, and
+// the row need be blanked but once. (Standard output that is no console leaves the device a
+// window of one cell, where every byte is such a part.)
+void ConsoleDevice::putRunInOneRow(const uint8_t* run, uint32_t length) {
+  const uint32_t width = window.right - window.left + 1;
+  const uint32_t room = window.right - cursor.column + 1;
+  const uint32_t rest = (length - room) % width;
+  scrollWindowUp();
+  cursor.column = window.left + rest;
+  if (rest == 0) return;
+  host_.writeCells(run + length - rest, rest, positionOf(window.left, window.top), TextAttribute);
+  rowBlank_ = false;
+}
+
 // The rows below the top move up by one within the window's columns; the top row is lost (there
 // is no scroll-back) and the bottom row becomes spaces in TextAttribute.
 //
 // A window one row high has no rows below its top: the scroll would name an empty rectangle,
 // which the console refuses without filling anything. Its one row is blanked instead, as
-// clearWindow blanks each of its rows.
+// clearWindow blanks each of its rows; a row blanked in this operation with nothing written
+// into it since is blank already, and blanking it again would change nothing.
 void ConsoleDevice::scrollWindowUp() {
   if (window.top == window.bottom) {
-    blankRow(window.top);
+    if (!rowBlank_) host_.fillRows(windowRows(window.top, window.top), kSpace, TextAttribute);
+    rowBlank_ = true;
     return;
   }
-  const CellRectangle clip{static_cast<int16_t>(window.left), static_cast<int16_t>(window.top),
-                           static_cast<int16_t>(window.right), static_cast<int16_t>(window.bottom)};
-  CellRectangle rowsBelowTop = clip;
-  rowsBelowTop.top = static_cast<int16_t>(window.top + 1);
-  host_.scrollRectangle(rowsBelowTop, clip, positionOf(window.left, window.top), kSpace,
-                        TextAttribute);
+  const CellRectangle clip = windowRows(window.top, window.bottom);
+  host_.scrollRectangle(windowRows(window.top + 1, window.bottom), clip,
+                        positionOf(window.left, window.top), kSpace, TextAttribute);
 }
 
 // The bytes are shown in the ANSI code page, so the program's Windows-1251 texts appear as the
@@ -167,7 +219,7 @@ void ConsoleDevice::writeText(const char* bytes, int count) {
   const uint32_t notedCodePage = host_.outputCodePage();
   host_.setOutputCodePage(host_.ansiCodePage());
   loadCursor();
-  for (int i = 0; i < count; ++i) putChar(static_cast<uint8_t>(bytes[i]));
+  if (count > 0) putText(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(count));
   storeCursor();
   host_.setOutputCodePage(notedCodePage);
 }

@@ -64,6 +64,11 @@ class ConsoleDevice : public TextSink, public LineSource {
  private:
   // Places one byte at `cursor`, then wraps and scrolls.
   void putChar(uint8_t byte);
+  // Places `count` bytes as putChar does, a run of cells in one host call.
+  void putText(const uint8_t* bytes, uint32_t count);
+  static bool movesCursor(uint8_t byte);
+  void putRunInOneRow(const uint8_t* run, uint32_t length);
+  void wrapAndScroll();
   // Moves the window's rows up by one within its columns; the bottom row becomes blank.
   void scrollWindowUp();
 
@@ -79,7 +84,8 @@ class ConsoleDevice : public TextSink, public LineSource {
 
   void loadCursor();
   void storeCursor();
-  void blankRow(uint32_t row);
+  // The window's columns of rows `top` to `bottom`.
+  CellRectangle windowRows(uint32_t top, uint32_t bottom) const;
 
   int nextKey();
   int editorKeyOf(const KeyEvent& key);
@@ -103,4 +109,6 @@ class ConsoleDevice : public TextSink, public LineSource {
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close
   uint8_t altCode_ = 0;                   // the byte being composed with Alt and the keypad digits
+  bool rowBlank_ =
+      false;  // a window one row high: its row blanked in this operation, unwritten since
 };

@@ -166,6 +166,28 @@ class ConsoleHost {
   // movement, no interpretation of control bytes. The byte is read in the output code page.
   virtual void writeCharacter(uint8_t character, CellPosition cell) = 0;
   virtual void writeAttribute(uint16_t attribute, CellPosition cell) = 0;
+  // WriteConsoleOutputCharacterA of a run of `length` bytes from `start` on, within its row,
+  // with each of its cells' attributes set to `attribute` as well: a run of printable text in
+  // one call. By default each cell as writeCharacter and writeAttribute write it.
+  virtual void writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                          uint16_t attribute) {
+    for (uint32_t i = 0; i < length; ++i) {
+      const CellPosition cell{static_cast<int16_t>(start.column + i), start.row};
+      writeCharacter(characters[i], cell);
+      writeAttribute(attribute, cell);
+    }
+  }
+  // The cells of `area`, row by row from its top: each row's attribute
+  // (FillConsoleOutputAttribute), then its character (FillConsoleOutputCharacterA). By default in
+  // those two calls a row.
+  virtual void fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) {
+    const auto width = static_cast<uint32_t>(area.right - area.left + 1);
+    for (int row = area.top; row <= area.bottom; ++row) {
+      const CellPosition start{area.left, static_cast<int16_t>(row)};
+      fillAttribute(attribute, width, start);
+      fillCharacter(character, width, start);
+    }
+  }
   // ScrollConsoleScreenBufferA: moves `scroll` so that its top left lands on `destination`;
   // only cells inside `clip` change; vacated cells of `scroll` inside `clip` get `fill`.
   virtual void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,

@@ -1,12 +1,11 @@
 #include "screen_buffer.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
-#include <new>
+#include <utility>
 
 namespace {
+
+constexpr int kRowsAtFirst = 32;  // rows with state of their own that a new buffer has room for
 
 // The part of `r` inside a buffer of `rows` and `columns`.
 template <typename Area>
@@ -21,54 +20,46 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
     : rows_(rows),
       columns_(columns),
       initial_(initial),
-      rowTable_(static_cast<size_t>(rows), kInitialRow),
-      changes_(static_cast<size_t>(rows), ColumnSpan{columns, -1}),
+      lineOf_(static_cast<size_t>(rows), -1),
       changedTop_(rows),
       changedBottom_(-1) {
-  // Room for every row's own cells besides the initial row, so that no row ever moves in
-  // memory; untouched, the room costs nothing.
-  const size_t room = (static_cast<size_t>(rows) + 1) * static_cast<size_t>(columns);
-  cells_.reset(static_cast<Cell*>(std::malloc(std::max<size_t>(room, 1) * sizeof(Cell))));
-  if (cells_ == nullptr) throw std::bad_alloc();
-  std::uninitialized_fill_n(cells_.get(), columns, initial);
-  spareRows_.reserve(static_cast<size_t>(rows));
-  scratchRows_.reserve(static_cast<size_t>(rows));
-  scratchChanges_.reserve(static_cast<size_t>(rows));
+  lines_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
 }
 
-void ScreenBuffer::FreeMemory::operator()(Cell* cells) const {
-  std::free(cells);
-}
-
-Cell* ScreenBuffer::writableRow(int row) {
-  int& place = rowTable_[row];
-  const auto columns = static_cast<size_t>(columns_);
-  if (place == kInitialRow) {
-    if (spareRows_.empty()) {
-      place = usedRows_++;
-    } else {
-      place = spareRows_.back();
-      spareRows_.pop_back();
-    }
-    std::memcpy(cells_.get() + static_cast<size_t>(place) * columns, cells_.get(),
-                columns * sizeof(Cell));
+ScreenBuffer::Row& ScreenBuffer::line(int row) {
+  int& line = lineOf_[row];
+  if (line < 0) {
+    line = static_cast<int>(lines_.size());
+    lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
   }
-  return cells_.get() + static_cast<size_t>(place) * columns;
+  return lines_[static_cast<size_t>(line)];
 }
 
+Cell* ScreenBuffer::writableRow(int row, int end) {
+  std::vector<Cell>& cells = line(row).cells;
+  if (cells.size() < static_cast<size_t>(end)) {
+    if (cells.empty()) ++rowsWithCells_;
+    cells.resize(static_cast<size_t>(end), initial_);
+  }
+  return cells.data();
+}
+
+// A row given up keeps its room (clear() frees nothing), so writing it again allocates nothing.
 void ScreenBuffer::fillRow(int row, Cell fill) {
   if (fill == initial_) {
-    if (rowTable_[row] != kInitialRow) spareRows_.push_back(rowTable_[row]);
-    rowTable_[row] = kInitialRow;
+    if (lineOf_[row] < 0) return;
+    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row])].cells;
+    if (!cells.empty()) --rowsWithCells_;
+    cells.clear();
     return;
   }
-  std::fill_n(writableRow(row), columns_, fill);
+  std::fill_n(writableRow(row, columns_), columns_, fill);
 }
 
 // ---- Changes ----
 
 void ScreenBuffer::noteChange(int row, int first, int last) {
-  ColumnSpan& span = changes_[row];
+  ColumnSpan& span = line(row).changed;
   span.first = std::min(span.first, first);
   span.last = std::max(span.last, last);
   changedTop_ = std::min(changedTop_, row);
@@ -76,7 +67,7 @@ void ScreenBuffer::noteChange(int row, int first, int last) {
 }
 
 void ScreenBuffer::noteRowsChanged(int top, int bottom) {
-  for (int row = top; row <= bottom; ++row) changes_[row] = {0, columns_ - 1};
+  for (int row = top; row <= bottom; ++row) line(row).changed = {0, columns_ - 1};
   if (top <= bottom) {
     changedTop_ = std::min(changedTop_, top);
     changedBottom_ = std::max(changedBottom_, bottom);
@@ -84,7 +75,9 @@ void ScreenBuffer::noteRowsChanged(int top, int bottom) {
 }
 
 void ScreenBuffer::markShown() {
-  for (int row = changedTop_; row <= changedBottom_; ++row) changes_[row] = {columns_, -1};
+  for (int row = changedTop_; row <= changedBottom_; ++row) {
+    if (lineOf_[row] >= 0) lines_[static_cast<size_t>(lineOf_[row])].changed = {columns_, -1};
+  }
   changedTop_ = rows_;
   changedBottom_ = -1;
   rowsMovedUp_ = 0;
@@ -94,24 +87,28 @@ void ScreenBuffer::markShown() {
 
 // A run starts at `start` and goes on row after row; it ends at the end of the buffer. Only
 // cells whose contents `change` really alters count as changed, so that blanking what is
-// blank already changes nothing.
+// blank already changes nothing, and costs nothing in a row without cells of its own.
 template <typename Change>
 void ScreenBuffer::changeRun(uint32_t length, CellPosition start, Change change) {
   if (!contains(start.row, start.column)) return;
+  Cell probe = initial_;
+  const bool changesInitial = change(probe);
+  if (!changesInitial && rowsWithCells_ == 0) return;
   uint32_t left = length;
   int column = start.column;
   for (int row = start.row; row < rows_ && left > 0; ++row) {
     const int end = static_cast<int>(std::min<uint32_t>(left, columns_ - column)) + column;
     left -= static_cast<uint32_t>(end - column);
-    Cell probe = initial_;
-    if (rowTable_[row] == kInitialRow && !change(probe)) {
+    // Beyond a row's own cells the initial cell, which this change leaves as it is.
+    const int reach = changesInitial ? end : std::min(end, this->row(row).width());
+    if (reach <= column) {
       column = 0;
       continue;
     }
-    Cell* const cells = writableRow(row);
-    int first = end;
+    Cell* const cells = writableRow(row, reach);
+    int first = reach;
     int last = -1;
-    for (int c = column; c < end; ++c) {
+    for (int c = column; c < reach; ++c) {
       if (change(cells[c])) {
         first = std::min(first, c);
         last = c;
@@ -138,24 +135,37 @@ void ScreenBuffer::fillAttribute(uint16_t attribute, uint32_t length, CellPositi
   });
 }
 
+void ScreenBuffer::fillRows(const CellRectangle& area, Cell fill) {
+  // A blank buffer blanked: nothing to look at.
+  if (area.right < area.left || (fill == initial_ && rowsWithCells_ == 0)) return;
+  const auto width = static_cast<uint32_t>(area.right - area.left + 1);
+  for (int row = area.top; row <= area.bottom; ++row) {
+    changeRun(width, {area.left, static_cast<int16_t>(row)}, [fill](Cell& cell) {
+      if (cell == fill) return false;
+      cell = fill;
+      return true;
+    });
+  }
+}
+
 void ScreenBuffer::setCharacter(CellPosition cell, char32_t character) {
   if (!contains(cell.row, cell.column)) return;
-  if (row_(cell.row)[cell.column].character == character) return;
-  writableRow(cell.row)[cell.column].character = character;
+  if (at(cell.row, cell.column).character == character) return;
+  writableRow(cell.row, cell.column + 1)[cell.column].character = character;
   noteChange(cell.row, cell.column, cell.column);
 }
 
 void ScreenBuffer::setAttribute(CellPosition cell, uint16_t attribute) {
   if (!contains(cell.row, cell.column)) return;
-  if (row_(cell.row)[cell.column].attribute == attribute) return;
-  writableRow(cell.row)[cell.column].attribute = attribute;
+  if (at(cell.row, cell.column).attribute == attribute) return;
+  writableRow(cell.row, cell.column + 1)[cell.column].attribute = attribute;
   noteChange(cell.row, cell.column, cell.column);
 }
 
 void ScreenBuffer::set(int row, int column, Cell cell) {
   if (!contains(row, column)) return;
-  if (row_(row)[column] == cell) return;
-  writableRow(row)[column] = cell;
+  if (at(row, column) == cell) return;
+  writableRow(row, column + 1)[column] = cell;
   noteChange(row, column, column);
 }
 
@@ -173,66 +183,52 @@ void ScreenBuffer::scroll(const CellRectangle& source, const CellRectangle& clip
   moveCells(from, within, rowShift, columnShift, fill);
 }
 
-// A move of whole rows up or down, with every row it changes inside the clip, is a new order
-// of the row table: each row that something moves onto takes the moved row's place in
-// cells_, and the rows left empty take the places nothing moves from any more, filled. Work
-// in proportion to the rows, plus the cells filled. Returns false for any other scroll.
+// A move of whole rows up or down, with every row it changes inside the clip, swaps rows: each
+// row that something moves onto swaps with the row that moves there, in the order that takes
+// every row once (from the top for a move up, from the bottom for one down), and what the
+// swaps leave in the source's other rows is filled. Work in proportion to the rows, plus the
+// cells filled. Returns false for any other scroll.
 bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift, Cell fill) {
   const bool wholeRows = source.left == 0 && source.right == columns_ - 1 && within.left == 0 &&
                          within.right == columns_ - 1;
-  const int sourceTop = source.top;
-  const int sourceBottom = source.bottom;
-  const long long shiftedTop = static_cast<long long>(sourceTop) + rowShift;
-  const long long shiftedBottom = static_cast<long long>(sourceBottom) + rowShift;
+  const long long shiftedTop = static_cast<long long>(source.top) + rowShift;
+  const long long shiftedBottom = static_cast<long long>(source.bottom) + rowShift;
   const int destinationTop = static_cast<int>(std::max<long long>(shiftedTop, 0));
   const int destinationBottom = static_cast<int>(std::min<long long>(shiftedBottom, rows_ - 1));
   const bool destinationInside =
       destinationTop > destinationBottom ||
       (destinationTop >= within.top && destinationBottom <= within.bottom);
-  if (!wholeRows || sourceTop < within.top || sourceBottom > within.bottom || !destinationInside) {
+  if (!wholeRows || source.top < within.top || source.bottom > within.bottom ||
+      !destinationInside) {
     return false;
   }
   if (rowShift == 0) return true;
 
-  scratchRows_.assign(rowTable_.begin(), rowTable_.end());
-  scratchChanges_.assign(changes_.begin(), changes_.end());
-  const std::vector<int>& before = scratchRows_;
-  auto inSource = [&](int row) { return row >= sourceTop && row <= sourceBottom; };
-  auto inDestination = [&](int row) { return row >= destinationTop && row <= destinationBottom; };
-  auto movesAway = [&](int row) { return inDestination(row + rowShift); };
-  for (int row = destinationTop; row <= destinationBottom; ++row) {
-    rowTable_[row] = before[row - rowShift];
-    changes_[row] = scratchChanges_[row - rowShift];
+  if (rowShift < 0) {
+    for (int row = destinationTop; row <= destinationBottom; ++row) {
+      std::swap(lineOf_[row], lineOf_[row - rowShift]);
+    }
+  } else {
+    for (int row = destinationBottom; row >= destinationTop; --row) {
+      std::swap(lineOf_[row], lineOf_[row - rowShift]);
+    }
   }
-  // The places given up: rows of the source whose contents went nowhere in the buffer, and
-  // rows of the destination outside the source, whose contents were moved over.
-  auto giveUp = [this](int place) {
-    if (place != kInitialRow) spareRows_.push_back(place);
-  };
-  for (int row = sourceTop; row <= sourceBottom; ++row) {
-    if (!movesAway(row)) giveUp(before[row]);
-  }
-  for (int row = destinationTop; row <= destinationBottom; ++row) {
-    if (!inSource(row)) giveUp(before[row]);
-  }
-  for (int row = sourceTop; row <= sourceBottom; ++row) {
-    if (inDestination(row)) continue;
-    rowTable_[row] = kInitialRow;
-    fillRow(row, fill);
+  for (int row = source.top; row <= source.bottom; ++row) {
+    if (row < destinationTop || row > destinationBottom) fillRow(row, fill);
   }
 
   // Up by k over the whole buffer: every row takes the row k below it, and the k rows at the
   // bottom are filled, so the source reaches from the bottom up to row k or above.
   const bool wholeBufferUp = within.top == 0 && within.bottom == rows_ - 1 && rowShift < 0 &&
-                             sourceBottom == rows_ - 1 && shiftedTop <= 0 &&
-                             sourceTop <= std::max(rows_ + rowShift, 0);
-  const int top = std::min(sourceTop, destinationTop);
-  const int bottom = std::max(sourceBottom, destinationBottom);
+                             source.bottom == rows_ - 1 && shiftedTop <= 0 &&
+                             source.top <= std::max(rows_ + rowShift, 0);
+  const int top = std::min(source.top, destinationTop);
+  const int bottom = std::max(source.bottom, destinationBottom);
   if (wholeBufferUp) {
     // The rows carry their changes along; the filled ones changed everywhere.
     rowsMovedUp_ = static_cast<int>(std::min<long long>(rowsMovedUp_ - rowShift, rows_));
-    for (int row = std::max(sourceTop, destinationBottom + 1); row <= sourceBottom; ++row) {
-      changes_[row] = {0, columns_ - 1};
+    for (int row = std::max(source.top, destinationBottom + 1); row <= source.bottom; ++row) {
+      line(row).changed = {0, columns_ - 1};
     }
     changedTop_ = std::min(changedTop_, top);
     changedBottom_ = std::max(changedBottom_, bottom);
@@ -250,8 +246,10 @@ void ScreenBuffer::moveCells(const Area& source, const Area& within, int rowShif
   const int width = source.right - source.left + 1;
   scratchCells_.clear();
   for (int row = source.top; row <= source.bottom; ++row) {
-    const Cell* const cells = row_(row);
-    scratchCells_.insert(scratchCells_.end(), cells + source.left, cells + source.right + 1);
+    const RowCells cells = this->row(row);
+    for (int column = source.left; column <= source.right; ++column) {
+      scratchCells_.push_back(cells[column]);
+    }
   }
   const int first = std::max<int>(source.left, within.left);
   const int last = std::min<int>(source.right, within.right);
@@ -260,13 +258,14 @@ void ScreenBuffer::moveCells(const Area& source, const Area& within, int rowShif
     if (first == 0 && last == columns_ - 1) {
       fillRow(row, fill);
     } else {
-      std::fill(writableRow(row) + first, writableRow(row) + last + 1, fill);
+      Cell* const cells = writableRow(row, last + 1);
+      std::fill(cells + first, cells + last + 1, fill);
     }
   }
   for (int row = source.top; row <= source.bottom; ++row) {
     const long long toRow = static_cast<long long>(row) + rowShift;
     if (toRow < within.top || toRow > within.bottom) continue;
-    Cell* const target = writableRow(static_cast<int>(toRow));
+    Cell* const target = writableRow(static_cast<int>(toRow), columns_);
     for (int column = source.left; column <= source.right; ++column) {
       const long long toColumn = static_cast<long long>(column) + columnShift;
       if (toColumn < within.left || toColumn > within.right) continue;

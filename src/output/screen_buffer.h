@@ -8,7 +8,8 @@
 //   - A run of cells (fillCharacter, fillAttribute) starts at a cell of the buffer and goes on
 //     into the following rows; it stops at the end of the buffer. A run that starts outside the
 //     buffer changes nothing.
-//   - A single cell outside the buffer is not written.
+//   - A single cell outside the buffer is not written; nor is a cell of a written run
+//     (writeCells) that lies outside.
 //   - A scroll moves the cells of its rectangle by the offset from the rectangle's top left to
 //     the destination. Whatever of the rectangle lies outside the buffer is not there to move:
 //     the rectangle is first cut to the buffer. Only cells inside the clip rectangle (cut to the
@@ -20,15 +21,16 @@
 // Positions are given as (row, column) everywhere, except in the operations that mirror the
 // console's, which take its CellPosition and CellRectangle.
 //
-// The buffer keeps a table of rows, so a scroll that moves whole rows moves them by their place
-// in the table, not cell by cell. A row that still holds nothing but the initial cell has no
-// cells of its own (it reads one shared row), so a new buffer costs little however large, and
-// blanking a blank row does nothing. The buffer notes which cells changed since it was last
-// marked shown, row by row, for a host that shows it somewhere and sends only what changed.
+// A row keeps cells of its own only as far to the right as it was written (beyond them it reads
+// the initial cell), so a new buffer costs little however large, writing a short line into a
+// wide row copies no more than the line, and blanking what is blank does nothing; a scroll of
+// whole rows swaps rows, not cells. The buffer notes which cells changed since it was
+// last marked shown, a span of columns a row, for a host that shows it somewhere and sends
+// only what changed.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "console_host.h"
@@ -49,15 +51,47 @@ class ScreenBuffer {
   bool contains(int row, int column) const {
     return row >= 0 && row < rows_ && column >= 0 && column < columns_;
   }
-  const Cell& at(int row, int column) const { return row_(row)[column]; }
-  // The cells of a row, columns() of them.
-  const Cell* row(int row) const { return row_(row); }
+  // The cells of a row, read by column.
+  class RowCells {
+   public:
+    RowCells(const Cell* cells, int width, const Cell& initial)
+        : cells_(cells), width_(width), initial_(initial) {}
+    const Cell& operator[](int column) const { return column < width_ ? cells_[column] : initial_; }
+    // The row's own cells, width() of them; the initial cell follows.
+    const Cell* data() const { return cells_; }
+    int width() const { return width_; }
+
+   private:
+    const Cell* cells_;
+    int width_;  // the row's own cells; from here on the initial cell
+    const Cell& initial_;
+  };
+  RowCells row(int row) const {
+    const int line = lineOf_[row];
+    if (line < 0) return {nullptr, 0, initial_};
+    const std::vector<Cell>& cells = lines_[line].cells;
+    return {cells.data(), static_cast<int>(cells.size()), initial_};
+  }
+  const Cell& at(int row, int column) const { return this->row(row)[column]; }
+  // True while every row holds the initial cell only.
+  bool blank() const { return rowsWithCells_ == 0; }
 
   // ---- The console's operations ----
   void fillCharacter(char32_t character, uint32_t length, CellPosition start);
   void fillAttribute(uint16_t attribute, uint32_t length, CellPosition start);
+  // The rows of `area` one after the other, each as a run of its width from its left column
+  // (so a row reaching past the buffer's right edge goes on into the next row), every cell
+  // becoming `fill`.
+  void fillRows(const CellRectangle& area, Cell fill);
   void setCharacter(CellPosition cell, char32_t character);
   void setAttribute(CellPosition cell, uint16_t attribute);
+  // `length` cells of one row from `start` on become the characters `glyphOf(bytes[i])` in
+  // `attribute`, as writeCharacter and writeAttribute would make them one by one. The cells
+  // written count as changed, without a look at what they held: text is rarely written over
+  // itself.
+  template <typename GlyphOf>
+  void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
+                  GlyphOf glyphOf);
   // Moves `source` so that its top left lands on `destination`, within `clip` (see above).
   void scroll(const CellRectangle& source, const CellRectangle& clip, CellPosition destination,
               Cell fill);
@@ -75,7 +109,10 @@ class ScreenBuffer {
   };
   int firstChangedRow() const { return changedTop_; }
   int lastChangedRow() const { return changedBottom_; }
-  ColumnSpan changedColumns(int row) const { return changes_[row]; }
+  ColumnSpan changedColumns(int row) const {
+    const int line = lineOf_[row];
+    return line < 0 ? ColumnSpan{columns_, -1} : lines_[line].changed;
+  }
   // Rows moved up by whole-buffer scrolls (every column, from some row to the bottom, onto the
   // top row, nothing clipped) since the last markShown(), as many as the buffer has at most.
   // A row that any other scroll moved counts as changed in every column instead. A row carries
@@ -85,16 +122,10 @@ class ScreenBuffer {
   void markShown();
 
  private:
-  // The place in cells_ of a row that holds only the initial cell, which no row writes.
-  static constexpr int kInitialRow = 0;
-
-  const Cell* row_(int row) const {
-    return cells_.get() + static_cast<size_t>(rowTable_[row]) * static_cast<size_t>(columns_);
-  }
-  // The row's own cells, made from the initial row if it has none yet.
-  Cell* writableRow(int row);
-  // The row becomes `fill` in every cell; it gives its cells back when that is the initial cell.
-  void fillRow(int row, Cell fill);
+  struct Row {
+    std::vector<Cell> cells;  // the cells from the left up to some column; the rest are initial
+    ColumnSpan changed;       // the columns changed since the buffer was last shown
+  };
   // An inclusive rectangle in plain ints, so that shifting it cannot overflow.
   struct Area {
     int left;
@@ -104,6 +135,14 @@ class ScreenBuffer {
 
     bool empty() const { return right < left || bottom < top; }
   };
+
+  // The row's own cells, as far as `end` at least (the new ones the initial cell).
+  Cell* writableRow(int row, int end);
+  // The row's state, made for it if it has none yet. (It may move the others: hold no
+  // reference to a Row across it.)
+  Row& line(int row);
+  // The row becomes `fill` in every cell; it gives its cells up when that is the initial cell.
+  void fillRow(int row, Cell fill);
   template <typename Change>
   void changeRun(uint32_t length, CellPosition start, Change change);
   void noteChange(int row, int first, int last);
@@ -114,21 +153,29 @@ class ScreenBuffer {
   int rows_;
   int columns_;
   Cell initial_;
-  // Room for rows of cells, in no particular order: the first is the initial row, the next
-  // usedRows_ - 1 are rows' own, the rest not yet written. Raw memory, so that room not yet used
-  // costs nothing (a row is copied in whole from the initial row when it is first used).
-  struct FreeMemory {
-    void operator()(Cell* cells) const;
-  };
-  std::unique_ptr<Cell[], FreeMemory> cells_;
-  int usedRows_ = 1;
-  std::vector<int> rowTable_;        // row number → its place in cells_ (in rows)
-  std::vector<int> spareRows_;       // places in cells_ no row uses
-  std::vector<ColumnSpan> changes_;  // by row: the columns changed in it
-  int changedTop_;                   // the rows that may hold changes
+  // The state of the rows that have any (cells or changes), in no order; lineOf_ gives each row's
+  // place in it, -1 for a row that never had cells or changes. A scroll of whole rows swaps
+  // places.
+  std::vector<Row> lines_;
+  std::vector<int> lineOf_;
+  int rowsWithCells_ = 0;  // rows with cells of their own
+  int changedTop_;         // the rows that may hold changes
   int changedBottom_;
   int rowsMovedUp_ = 0;
-  std::vector<int> scratchRows_;            // reused by moveRows: the row table before the move
-  std::vector<ColumnSpan> scratchChanges_;  // reused by moveRows: the changes before the move
-  std::vector<Cell> scratchCells_;          // reused by moveCells: the source's cells
+  std::vector<Cell> scratchCells_;  // reused by moveCells: the source's cells
 };
+
+template <typename GlyphOf>
+void ScreenBuffer::writeCells(CellPosition start, const uint8_t* bytes, uint32_t length,
+                              uint16_t attribute, GlyphOf glyphOf) {
+  if (start.row < 0 || start.row >= rows_) return;
+  const int first = std::max<int>(start.column, 0);
+  const int end = static_cast<int>(
+      std::min<long long>(start.column + static_cast<long long>(length), columns_));
+  if (first >= end) return;
+  Cell* const cells = writableRow(start.row, end);
+  for (int column = first; column < end; ++column) {
+    cells[column] = {glyphOf(bytes[column - start.column]), attribute};
+  }
+  noteChange(start.row, first, end - 1);
+}

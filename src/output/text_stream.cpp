@@ -1,5 +1,7 @@
 #include "text_stream.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr uint8_t kLineFeed = 10;
@@ -15,9 +17,11 @@ void TextOutput::bind(TextSink& sink) {
 // The buffer goes out the moment it is full, so a long statement arrives in 256-byte pieces, in
 // order, and the rest of it at the statement's end.
 void TextOutput::put(std::string_view text) {
-  for (const char byte : text) {
-    if (failed_) return;
-    buffer_[length_++] = byte;
+  while (!text.empty() && !failed_) {
+    const size_t part = std::min(text.size(), static_cast<size_t>(kBufferSize - length_));
+    text.copy(buffer_ + length_, part);
+    length_ += static_cast<int>(part);
+    text.remove_prefix(part);
     if (length_ == kBufferSize) flush();
   }
 }

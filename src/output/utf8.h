@@ -14,30 +14,35 @@ constexpr bool isScalarValue(char32_t c) {
   return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }
 
-// Appends the bytes of `c`, which must be a scalar value, in one append.
-inline void append(std::string& out, char32_t c) {
-  char bytes[4];
-  size_t count;
+// Writes the bytes of `c`, which must be a scalar value, to `bytes` (room for 4); returns how
+// many.
+inline size_t write(char* bytes, char32_t c) {
   if (c < 0x80) {
     bytes[0] = static_cast<char>(c);
-    count = 1;
-  } else if (c < 0x800) {
+    return 1;
+  }
+  if (c < 0x800) {
     bytes[0] = static_cast<char>(0xC0 | (c >> 6));
     bytes[1] = static_cast<char>(0x80 | (c & 0x3F));
-    count = 2;
-  } else if (c < 0x10000) {
+    return 2;
+  }
+  if (c < 0x10000) {
     bytes[0] = static_cast<char>(0xE0 | (c >> 12));
     bytes[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
     bytes[2] = static_cast<char>(0x80 | (c & 0x3F));
-    count = 3;
-  } else {
-    bytes[0] = static_cast<char>(0xF0 | (c >> 18));
-    bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
-    count = 4;
+    return 3;
   }
-  out.append(bytes, count);
+  bytes[0] = static_cast<char>(0xF0 | (c >> 18));
+  bytes[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  bytes[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  bytes[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return 4;
+}
+
+// Appends the bytes of `c`, which must be a scalar value, in one append.
+inline void append(std::string& out, char32_t c) {
+  char bytes[4];
+  out.append(bytes, write(bytes, c));
 }
 
 // Reads bytes one at a time. A lead byte says how many continuation bytes follow; an overlong

@@ -93,3 +93,65 @@ TEST(MemoryConsoleHost, WaitingOnAnEmptyQueueEndsTheTest) {
 }
 
 }  // namespace
+
+namespace {
+
+// A run of cells and a fill of rows in one call each do what the per-cell calls they stand for
+// do (the interface's own versions, which the Windows host uses), down to the buffer's edges.
+TEST(MemoryConsoleHost, RunsAndRowFillsAreTheirPerCellCalls) {
+  const MemoryConsoleSetup setup{
+      .bufferColumns = 6, .bufferRows = 3, .window = {0, 0, 5, 2}, .fill = U'#'};
+  struct Case {
+    const char* what;
+    void (*apply)(ConsoleHost& host, bool oneCall);
+  };
+  const Case cases[] = {
+      {"a run inside a row",
+       [](ConsoleHost& host, bool oneCall) {
+         const uint8_t text[] = {'a', 0xC4, 3};
+         oneCall ? host.writeCells(text, 3, {1, 1}, 0x1E)
+                 : host.ConsoleHost::writeCells(text, 3, {1, 1}, 0x1E);
+       }},
+      {"a run past the right edge and one outside",
+       [](ConsoleHost& host, bool oneCall) {
+         const uint8_t text[] = {'x', 'y', 'z'};
+         oneCall ? host.writeCells(text, 3, {4, 0}, 0x2F)
+                 : host.ConsoleHost::writeCells(text, 3, {4, 0}, 0x2F);
+         oneCall ? host.writeCells(text, 3, {0, 5}, 0x2F)
+                 : host.ConsoleHost::writeCells(text, 3, {0, 5}, 0x2F);
+       }},
+      {"rows filled, one reaching past the right edge into the next",
+       [](ConsoleHost& host, bool oneCall) {
+         oneCall ? host.fillRows({1, 0, 3, 1}, '.', 0x1E)
+                 : host.ConsoleHost::fillRows({1, 0, 3, 1}, '.', 0x1E);
+         oneCall ? host.fillRows({4, 2, 7, 2}, '-', 0x4F)
+                 : host.ConsoleHost::fillRows({4, 2, 7, 2}, '-', 0x4F);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryConsoleHost oneCall(setup);
+    MemoryConsoleHost perCell(setup);
+    oneCall.setOutputCodePage(1251);
+    perCell.setOutputCodePage(1251);
+    c.apply(oneCall, true);
+    c.apply(perCell, false);
+    EXPECT_EQ(oneCall.bufferRows(), perCell.bufferRows());
+    for (int row = 0; row < 3; ++row) {
+      EXPECT_EQ(oneCall.rowAttributes(row), perCell.rowAttributes(row)) << "row " << row;
+    }
+    ASSERT_EQ(oneCall.characterWrites().size(), perCell.characterWrites().size());
+    for (size_t i = 0; i < perCell.characterWrites().size(); ++i) {
+      EXPECT_EQ(oneCall.characterWrites()[i].cell.column, perCell.characterWrites()[i].cell.column);
+      EXPECT_EQ(oneCall.characterWrites()[i].byte, perCell.characterWrites()[i].byte);
+    }
+  }
+  // And what they hold, for the first case: the run in the page's characters.
+  MemoryConsoleHost host(setup);
+  host.setOutputCodePage(1251);
+  const uint8_t text[] = {'a', 0xC4, 3};
+  host.writeCells(text, 3, {1, 1}, 0x1E);
+  EXPECT_EQ(host.rowText(1), "#aД\x03##");
+}
+
+}  // namespace

@@ -186,9 +186,16 @@ TEST(WriteText, AOneRowWindowIsBlankedByEveryScroll) {
     int16_t cursorColumn;
   };
   const Case cases[] = {
-      {"abc\r\n", "##          ##", 2},         {"abc\n", "##          ##", 5},
-      {"0123456789", "##          ##", 2},      {"0123456789AB", "##AB        ##", 4},
+      {"abc\r\n", "##          ##", 2},
+      {"abc\n", "##          ##", 5},
+      {"0123456789", "##          ##", 2},
+      {"0123456789AB", "##AB        ##", 4},
       {"long line\r\nxy", "##xy        ##", 4},
+      // Runs over the window's width and more, the row wrapped and blanked again and again.
+      {"0123456789abcdefghij0123456789", "##          ##", 2},
+      {"abcde0123456789KLM", "##56789KLM  ##", 10},
+      {"ab\r0123456789XY", "##XY        ##", 4},
+      {"abcdefghijklmnopqrstuvwxyz\bZ", "##uvwxyZ    ##", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -80,8 +80,8 @@ void requireShown(const Screen& s) {
     const Cell* const shown = s.shown.row(row);
     int column = 0;
     if (row < part.rows) {
-      const Cell* const wanted = s.grid.row(part.top + row) + part.left;
-      for (; column < part.columns; ++column) compare(shown[column], wanted[column]);
+      const ScreenBuffer::RowCells wanted = s.grid.row(part.top + row);
+      for (; column < part.columns; ++column) compare(shown[column], wanted[part.left + column]);
     }
     for (; column < s.terminal.columns; ++column) compare(shown[column], Cell{});
   }

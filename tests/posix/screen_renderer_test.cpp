@@ -327,3 +327,53 @@ TEST(ScreenRenderer, KeepsItsRecordWhenTheWholeBufferScrollsAndTheWindowIsResize
     }
   }
 }
+namespace {
+
+// A dumb terminal: no escape sequence ever; the rows go out as lines in order, and the cursor
+// moves by CR, LF, BS and cells printed again. Each step changes the grid, then a frame.
+TEST(ScreenRendererOnADumbTerminal, PrintsLinesAndMovesByControlCharactersOnly) {
+  TerminalEncoding utf8("UTF-8");
+  ScreenBuffer grid(3, 8);
+  ScreenRenderer renderer(utf8, 3, 8, ScreenRenderer::Terminal::Dumb);
+  struct Step {
+    const char* what;
+    void (*change)(ScreenBuffer&);
+    CellPosition cursor;
+    const char* bytes;
+  };
+  const Step steps[] = {
+      {"two rows, one blank between",
+       [](ScreenBuffer& g) {
+         putText(g, 0, 0, U"ab");
+         putText(g, 2, 0, U"Да");
+       },
+       {2, 2},
+       "ab\r\n\n\xD0\x94\xD0\xB0"},
+      {"a typed letter", [](ScreenBuffer& g) { putText(g, 2, 2, U"x"); }, {3, 2}, "x"},
+      {"the letter erased", [](ScreenBuffer& g) { putText(g, 2, 2, U" "); }, {2, 2}, "\b \b"},
+      {"the cursor back and forth", [](ScreenBuffer&) {}, {0, 2}, "\r"},
+      {"", [](ScreenBuffer&) {}, {2, 2}, "\xD0\x94\xD0\xB0"},
+      {"a row above the cursor's line cannot be reached",
+       [](ScreenBuffer& g) { putText(g, 0, 3, U"q"); },
+       {2, 2},
+       ""},
+      {"the window scrolled, a row written below",
+       [](ScreenBuffer& g) {
+         g.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+         putText(g, 2, 0, U"e");
+       },
+       {1, 2},
+       "\r\ne"},
+  };
+  for (const Step& step : steps) {
+    step.change(grid);
+    EXPECT_EQ(renderer.frame(grid, step.cursor, {3, 8}), step.bytes) << step.what;
+    grid.markShown();
+  }
+  EXPECT_EQ(renderer.restoreColours(), "");
+  // Shown again from the top after a stop, on a line of its own: the blank top row, "Да", "e".
+  renderer.invalidate();
+  EXPECT_EQ(renderer.frame(grid, {1, 2}, {3, 8}), "\r\n\n\xD0\x94\xD0\xB0\r\ne");
+}
+
+}  // namespace

@@ -275,6 +275,7 @@ TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
   ASSERT_TRUE(pty.ok());
   TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
   host.setCursorPosition({2, 1});
+  host.flush();
   host.close();
   // Only the keyboard modes are asked for and given up; the screen is not touched.
   EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
@@ -288,12 +289,12 @@ TEST(TerminalHostOnATerminal, ShowsWhatChangedWhenTheProgramWaitsForAKey) {
     host.fillAttribute(0x07, 10, {0, row});
     host.fillCharacter(' ', 10, {0, row});
   }
-  EXPECT_EQ(pty.shown(), KeyboardModes::kRequest);  // asked for with raw mode
   host.setCursorPosition({0, 0});
-  EXPECT_EQ(pty.shown(), "");  // nothing before the program waits
+  EXPECT_EQ(pty.shown(), "");  // nothing before the program waits, the keyboard's modes neither
   pty.type("x");               // so that the wait ends at once
   host.pause();
-  EXPECT_EQ(pty.shown(), "\x1b[m\x1b[H\x1b[J");
+  // One write: the keyboard's modes asked for, and the frame.
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + "\x1b[m\x1b[H\x1b[J");
 
   // The byte is read in the code page in force when it is written. Every update until the
   // wait goes out in one frame, the cursor placed once, at its end.
@@ -531,6 +532,7 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
       setrlimit(RLIMIT_CORE, &core);
       if (chdir(directory) != 0) _exit(1);
       TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      host.flush();  // the keyboard's modes go out with the first frame
       if (::write(ready.write, "r", 1) != 1) _exit(1);
       for (;;) host.pause();
     }
@@ -686,8 +688,10 @@ TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {
   if (child == 0) {
     setpgid(0, 0);  // a group of its own in the test's session, which the stop does stop
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    host.flush();  // the keyboard's modes go out with a frame
     raise(SIGTSTP);
     host.pendingInputEvents();  // the host takes the signals that came when it looks for keys
+    host.flush();
     host.close();
     _exit(0);
   }

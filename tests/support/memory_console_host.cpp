@@ -132,6 +132,27 @@ void MemoryConsoleHost::writeAttribute(uint16_t attribute, CellPosition cell) {
   if (console_) screen_.setAttribute(cell, attribute);
 }
 
+// A run of cells in one call, each recorded as writeCharacter records it.
+void MemoryConsoleHost::writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                                   uint16_t attribute) {
+  if (!console_) return;
+  const uint32_t codePage = outputCodePage_;
+  screen_.writeCells(start, characters, length, attribute,
+                     [codePage](uint8_t byte) { return CodePages::toUnicode(codePage, byte); });
+  for (uint32_t i = 0; i < length; ++i) {
+    const CellPosition cell{static_cast<int16_t>(start.column + i), start.row};
+    if (screen_.contains(cell.row, cell.column)) {
+      characterWrites_.push_back({cell, characters[i], codePage});
+    }
+  }
+}
+
+void MemoryConsoleHost::fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) {
+  if (console_) {
+    screen_.fillRows(area, Cell{CodePages::toUnicode(outputCodePage_, character), attribute});
+  }
+}
+
 void MemoryConsoleHost::scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
                                         CellPosition destination, uint8_t fillCharacter,
                                         uint16_t fillAttribute) {

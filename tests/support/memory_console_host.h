@@ -113,8 +113,8 @@ class MemoryConsoleHost : public ConsoleHost {
   static constexpr int kPausesBeforeExhausted = 1000;
 
   using Cell = ::Cell;
-  // One character written into a cell by writeCharacter, with the output code page it was read
-  // in.
+  // One character written into a cell by writeCharacter (or writeCells, one a cell), with the
+  // output code page it was read in.
   struct CharacterWrite {
     CellPosition cell;
     uint8_t byte = 0;
@@ -129,6 +129,9 @@ class MemoryConsoleHost : public ConsoleHost {
   void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override;
   void writeCharacter(uint8_t character, CellPosition cell) override;
   void writeAttribute(uint16_t attribute, CellPosition cell) override;
+  void writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                  uint16_t attribute) override;
+  void fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) override;
   void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
                        CellPosition destination, uint8_t fillCharacter,
                        uint16_t fillAttribute) override;

@@ -1,7 +1,6 @@
 #include "cell_glyph.h"
 
-#include <array>
-
+namespace CodePage {
 namespace {
 
 // The glyphs of the control bytes 0 to 31 as a Windows console draws them (byte 0 is blank).
@@ -13,10 +12,33 @@ constexpr std::array<char32_t, 32> kControlGlyphs = {
 };
 constexpr char32_t kHouseGlyph = U'\u2302';  // byte 127
 
+constexpr GlyphTable glyphsOf(uint32_t codePage) {
+  GlyphTable glyphs{};
+  for (int byte = 0; byte < 256; ++byte) {
+    char32_t glyph = toUnicode(codePage, static_cast<uint8_t>(byte), kUnknownGlyph);
+    if (byte < 32) glyph = kControlGlyphs[static_cast<size_t>(byte)];
+    if (byte == 0x7F) glyph = kHouseGlyph;
+    glyphs[static_cast<size_t>(byte)] = glyph;
+  }
+  return glyphs;
+}
+
+constexpr GlyphTable k1251 = glyphsOf(kWindows1251);
+constexpr GlyphTable k866 = glyphsOf(kCyrillicOem);
+constexpr GlyphTable k437 = glyphsOf(kUnitedStatesOem);
+constexpr GlyphTable k1252 = glyphsOf(kWindows1252);
+constexpr GlyphTable kOther = glyphsOf(0);  // a page not known here, 65001 among them
+
 }  // namespace
 
-char32_t CodePage::cellGlyph(uint32_t codePage, uint8_t byte) {
-  if (byte < kControlGlyphs.size()) return kControlGlyphs[byte];
-  if (byte == 0x7F) return kHouseGlyph;
-  return toUnicode(codePage, byte, kUnknownGlyph);
+const GlyphTable& cellGlyphs(uint32_t codePage) {
+  switch (codePage) {
+    case kWindows1251: return k1251;
+    case kCyrillicOem: return k866;
+    case kUnitedStatesOem: return k437;
+    case kWindows1252: return k1252;
+    default: return kOther;
+  }
 }
+
+}  // namespace CodePage

@@ -7,6 +7,7 @@
 // as the glyphs a Windows console draws for them (☺ ☻ ♥ …), byte 0 as a space and byte 127 as ⌂:
 // a cell holds a character, never a control function.
 
+#include <array>
 #include <cstdint>
 
 #include "code_page.h"
@@ -15,7 +16,15 @@ namespace CodePage {
 
 constexpr char32_t kUnknownGlyph = U'?';
 
+// Every byte's glyph in one page, made while the program is built.
+using GlyphTable = std::array<char32_t, 256>;
+
+// The glyphs of the bytes written in `codePage`.
+const GlyphTable& cellGlyphs(uint32_t codePage);
+
 // The character a cell shows for `byte` written in `codePage`.
-char32_t cellGlyph(uint32_t codePage, uint8_t byte);
+inline char32_t cellGlyph(uint32_t codePage, uint8_t byte) {
+  return cellGlyphs(codePage)[byte];
+}
 
 }  // namespace CodePage

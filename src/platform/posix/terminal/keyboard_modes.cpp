@@ -12,19 +12,53 @@ namespace {
 // asked for only when not in force, and given up only when asked for (on SIGCONT both the stop
 // handler and the continue handler come back to raw mode).
 volatile sig_atomic_t requested = 0;
+volatile sig_atomic_t waitsForFrame = 0;  // requested, and not sent yet: the next frame sends it
+volatile sig_atomic_t sending = static_cast<sig_atomic_t>(KeyboardModes::Sending::AtOnce);
+
+KeyboardModes::Sending sendingNow() {
+  return static_cast<KeyboardModes::Sending>(sending);
+}
 
 }  // namespace
 
+void KeyboardModes::setSending(Sending how) {
+  sending = static_cast<sig_atomic_t>(how);
+}
+
 void KeyboardModes::request(int fd) {
-  if (requested) return;
+  if (requested || sendingNow() == Sending::Never) return;
   requested = 1;
+  if (sendingNow() == Sending::WithFrames) {
+    waitsForFrame = 1;
+    return;
+  }
   WriteAll::write(fd, kRequest, sizeof kRequest - 1);
 }
 
 void KeyboardModes::release(int fd) {
   if (!requested) return;
   requested = 0;
+  if (waitsForFrame) {
+    waitsForFrame = 0;
+    return;
+  }
   WriteAll::write(fd, kRelease, sizeof kRelease - 1);
+}
+
+bool KeyboardModes::takeRequestForFrame() {
+  if (!waitsForFrame) return false;
+  waitsForFrame = 0;
+  return true;
+}
+
+bool KeyboardModes::takeReleaseForFrame() {
+  if (sendingNow() != Sending::WithFrames || !requested) return false;
+  requested = 0;
+  if (waitsForFrame) {
+    waitsForFrame = 0;
+    return false;
+  }
+  return true;
 }
 
 int KeyboardModes::signalOfKey(int fd, uint8_t character) {

@@ -28,10 +28,22 @@ namespace KeyboardModes {
 inline constexpr char kRequest[] = "\x1b[>4;2m\x1b[>31u\x1b[?u";
 inline constexpr char kRelease[] = "\x1b[<u\x1b[>4m";
 
+// How the request reaches the terminal: in a write of its own when asked for, or with the host's
+// next frame (its first, when raw mode comes at the start), or never (a dumb terminal).
+enum class Sending { AtOnce, WithFrames, Never };
+void setSending(Sending sending);
+
 // Asks the terminal on `fd` for the modes, unless they are already asked for.
 void request(int fd);
-// Gives them up on `fd`, if they were asked for.
+// Gives them up on `fd`, if they were asked for; a request still waiting for a frame is simply
+// dropped.
 void release(int fd);
+
+// For the host's frames, when the modes go with them: true once for a request that waits for a
+// frame (the frame then begins with kRequest), respectively for modes in force that the last
+// frame gives up (it then ends with kRelease, and release() has nothing left to send).
+bool takeRequestForFrame();
+bool takeReleaseForFrame();
 
 // In these modes the terminal sends its signal keys too as sequences (kitty: Ctrl+\ is
 // ESC [ 92 ; 5 u), which the terminal driver does not take for its quit or interrupt character.

@@ -8,22 +8,40 @@ namespace {
 
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
+const Cell kBlank{};
+constexpr size_t kFrameRoom = 4096;  // a frame's bytes, as many as the report's first frame needs
 
-void appendNumber(std::string& out, int n) {
-  char digits[12];
-  int count = 0;
+// The decimal digits of n, 0 <= n < 100000.
+size_t digitsOf(int n) {
+  return n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
+}
+
+// The length of CSI n final, n left out when 1.
+size_t sequenceLength(int n) {
+  return 3 + (n != 1 ? digitsOf(n) : 0);
+}
+
+// The length of CUP to (row, column), counted from 0: ESC [ H for the top left, ESC [ r H for
+// the left column, ESC [ r ; c H elsewhere.
+size_t positionLength(int row, int column) {
+  size_t length = 3;
+  if (row != 0 || column != 0) length += digitsOf(row + 1);
+  if (column != 0) length += 1 + digitsOf(column + 1);
+  return length;
+}
+
+// The digits of n >= 0, written to `to`; returns how many. The one decimal writer of the
+// terminal's sequences.
+constexpr size_t kLongestNumber = 10;
+size_t writeDecimal(char* to, int n) {
+  char digits[kLongestNumber];
+  size_t count = 0;
   do {
     digits[count++] = static_cast<char>('0' + n % 10);
     n /= 10;
   } while (n > 0);
-  while (count > 0) out += digits[--count];
-}
-
-// CSI n final, n left out when 1.
-void appendControlSequence(std::string& out, int n, char final) {
-  out += "\x1b[";
-  if (n != 1) appendNumber(out, n);
-  out += final;
+  for (size_t i = 0; i < count; ++i) to[i] = digits[count - 1 - i];
+  return count;
 }
 
 // The ANSI colour number of a Windows colour (blue 1, green 2, red 4 → red 1, green 2, blue 4).
@@ -31,35 +49,14 @@ int ansiColour(int windowsColour) {
   return ((windowsColour & 4) ? 1 : 0) | (windowsColour & 2) | ((windowsColour & 1) ? 4 : 0);
 }
 
-// SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
-// other is set from a reset, bright colours by the aixterm numbers.
-void appendSelectGraphicRendition(std::string& out, uint16_t attribute) {
-  const int foreground = attribute & 0x0F;
-  const int background = (attribute >> 4) & 0x0F;
-  if (foreground == 7 && background == 0) {
-    out += "\x1b[m";
-    return;
-  }
-  out += "\x1b[0";
-  if (foreground != 7) {
-    out += ';';
-    appendNumber(out, ((foreground & 8) ? 90 : 30) + ansiColour(foreground));
-  }
-  if (background != 0) {
-    out += ';';
-    appendNumber(out, ((background & 8) ? 100 : 40) + ansiColour(background));
-  }
-  out += 'm';
-}
-
 }  // namespace
 
-ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns)
+ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns, Terminal terminal)
     : encoding_(encoding),
       rows_(rows),
       columns_(columns),
-      shown_(rows, columns),
-      shownEnd_(static_cast<size_t>(rows), 0) {}
+      terminal_(terminal),
+      shown_(static_cast<size_t>(rows)) {}
 
 void ScreenRenderer::invalidate() {
   screenKnown_ = false;
@@ -75,7 +72,25 @@ void ScreenRenderer::frameLost() {
 const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPosition cursor,
                                          TerminalSize size) {
   out_.clear();
-  if (size.rows <= 0 || size.columns <= 0) return out_;
+  out_.reserve(kFrameRoom);
+  build(buffer, cursor, size);
+  return out_;
+}
+
+// Built where the bytes are to go: no copy.
+void ScreenRenderer::appendFrame(std::string& bytes, const ScreenBuffer& buffer,
+                                 CellPosition cursor, TerminalSize size) {
+  std::swap(out_, bytes);
+  build(buffer, cursor, size);
+  std::swap(out_, bytes);
+}
+
+void ScreenRenderer::build(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size) {
+  if (size.rows <= 0 || size.columns <= 0) return;
+  if (terminal_ == Terminal::Dumb) {
+    dumbFrame(buffer, cursor);
+    return;
+  }
   const View view = viewFor(cursor, size);
   if (!view.samePart(view_)) screenKnown_ = false;
   view_ = view;
@@ -107,12 +122,12 @@ const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPositio
   }
   moveCursor(std::clamp<int>(cursor.row - top, 0, view_.rows - 1),
              std::clamp<int>(cursor.column - left, 0, view_.columns - 1));
-  return out_;
 }
 
 // Automatic wrapping is put back too if a lost frame may have left it off.
 const std::string& ScreenRenderer::restoreColours() {
   out_.clear();
+  if (terminal_ == Terminal::Dumb) return out_;
   if (!modesKnown_) out_ += "\x1b[?7h";
   if (attribute_ != kDefaultAttribute && attribute_ != -1) useAttribute(kDefaultAttribute);
   return out_;
@@ -150,9 +165,8 @@ void ScreenRenderer::startScreen() {
   cursorRow_ = 0;
   cursorColumn_ = 0;
   cursorKnown_ = true;
-  for (int row = 0; row < rows_; ++row) {
-    for (int column = 0; column < shownEnd_[row]; ++column) shown_.set(row, column, Cell{});
-    shownEnd_[row] = 0;
+  if (!firstFrame_) {
+    for (ShownRow& row : shown_) row.clear();
   }
   screenKnown_ = true;
 }
@@ -167,54 +181,174 @@ void ScreenRenderer::startScreen() {
 bool ScreenRenderer::applyScroll(int rows) {
   if (rows >= rows_) return true;
   if (view_.terminal.rows != rows_ || view_.terminal.columns != columns_) return false;
-  if (std::all_of(shownEnd_.begin(), shownEnd_.end(), [](int end) { return end == 0; })) {
+  if (std::all_of(shown_.begin(), shown_.end(),
+                  [](const ShownRow& row) { return row.end() == 0; })) {
     return true;
   }
   useAttribute(kDefaultAttribute);
   moveCursor(0, 0);
-  appendControlSequence(out_, rows, 'M');
-  const auto bottom = static_cast<int16_t>(rows_ - 1);
-  const auto right = static_cast<int16_t>(columns_ - 1);
-  // Every row moves, the top ones off the screen; the bottom ones are left blank.
-  shown_.scroll({0, 0, right, bottom}, {0, 0, right, bottom}, {0, static_cast<int16_t>(-rows)},
-                Cell{});
-  std::rotate(shownEnd_.begin(), shownEnd_.begin() + rows, shownEnd_.end());
-  std::fill(shownEnd_.end() - rows, shownEnd_.end(), 0);
+  appendSequence(rows, 'M');
+  moveShownRowsUp(rows);
   return true;
+}
+
+// Every row moves, the top ones off the screen; the bottom ones are left blank.
+void ScreenRenderer::moveShownRowsUp(int rows) {
+  const int moved = std::min(rows, rows_);
+  std::rotate(shown_.begin(), shown_.begin() + moved, shown_.end());
+  for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
+}
+
+ScreenRenderer::ShownRow::Stored* ScreenRenderer::roomOf(ShownRow& row) {
+  if (!row.hasRoom()) {
+    if (!room_) {
+      room_ = std::make_unique_for_overwrite<ShownRow::Stored[]>(static_cast<size_t>(rows_) *
+                                                                 static_cast<size_t>(columns_));
+    }
+    row.giveRoom(room_.get() +
+                 static_cast<size_t>(rowsWithRoom_++) * static_cast<size_t>(columns_));
+  }
+  return row.cells();
+}
+
+Cell ScreenRenderer::shownAt(int row, int column) const {
+  return shown_[static_cast<size_t>(row)].at(column);
+}
+
+// The cells between the old end of a row and a cell drawn beyond it are blank.
+void ScreenRenderer::show(int row, int column, const Cell& cell) {
+  ShownRow& shown = shown_[static_cast<size_t>(row)];
+  if (column < shown.end() || cell != kBlank) {
+    roomOf(shown);
+    shown.note(column, cell);
+  }
 }
 
 // Draws the changed cells of a row from `first` up to `end` (buffer columns). Beyond `end`
 // the terminal shows what the buffer holds, so an erase to the end of the row is weighed from
-// what is shown there.
+// what is shown there. Cells beyond the shown row's end are blank.
 void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
-  const Cell* const wanted = buffer.row(row);
-  const Cell* const shownRow = shown_.row(row);
+  const Cell* const wanted = cellsOf(buffer.row(row), end);
+  ShownRow& shown = shown_[static_cast<size_t>(row)];
   int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
-  while (lastNonBlank >= first && wanted[lastNonBlank] == Cell{}) --lastNonBlank;
-  const int tailEnd = std::min(shownEnd_[row], view_.left + view_.columns);
-  bool blankBeyond = true;  // the shown cells from `end` to the right edge are blank
-  for (int column = end; column < tailEnd && blankBeyond; ++column) {
-    blankBeyond = shownRow[column] == Cell{};
-  }
+  while (lastNonBlank >= first && wanted[lastNonBlank] == kBlank) --lastNonBlank;
+  bool tailBlank = false;  // the shown cells from `end` to the right edge are blank
+  bool tailKnown = false;
   for (int column = first; column < end; ++column) {
     const Cell& cell = wanted[column];
-    if (cell == shownRow[column]) continue;
-    if (column > lastNonBlank && blankBeyond && shownBlanksToErase(row, column) >= kMinimumErase) {
-      eraseRest(row, column);
-      return;
+    if (!shown.differs(column, cell)) continue;
+    if (column > lastNonBlank) {
+      if (!tailKnown) {
+        tailBlank = blankBeyond(row, end);
+        tailKnown = true;
+      }
+      if (tailBlank && shownBlanksToErase(row, column) >= kMinimumErase) {
+        eraseRest(row, column);
+        return;
+      }
     }
     drawCell(cell, row, column);
+    roomOf(shown);
+    shown.note(column, cell);
+    if (cursorKnown_ && encoding_.boundedBytes()) {
+      const int runEnd = std::min({end, lastNonBlank + 1, view_.left + view_.terminal.columns - 1});
+      column = sendRun(wanted, shown, column + 1, runEnd) - 1;
+    }
   }
+}
+
+// A row's cells up to `end`: its own where it has them so far, else filled up with its initial
+// cell in a copy.
+const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) {
+  if (row.width() >= end) return row.data();
+  padded_.resize(static_cast<size_t>(end));
+  for (int column = 0; column < end; ++column) padded_[static_cast<size_t>(column)] = row[column];
+  return padded_.data();
+}
+
+// The cells right after one just drawn, from `column` up to `runEnd` (short of the terminal's
+// last column and of the row's blank tail), as long as they are in the colours in force: each
+// that changed is sent straight on, and so are the unchanged ones between two that changed when
+// they take fewer than 3 bytes, as the cursor's move to the next would send them (every other
+// move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
+// column not sent; the terminal's cursor stands there.
+int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
+  if (column >= runEnd) return column;
+  // The bytes go straight into room made for the most they can take. What the loop reads is
+  // held in locals: a store through `at` could alias any member.
+  const size_t start = out_.size();
+  out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
+  char* at = out_.data() + start;
+  const int attribute = attribute_;
+  ShownRow::Stored* const cells = roomOf(shown);
+  int end = shown.end();
+  auto changed = [&](int c) {
+    if (c >= end) return wanted[c] != kBlank;
+    return wanted[c].character != cells[c].character || wanted[c].attribute != cells[c].attribute;
+  };
+  while (column < runEnd && wanted[column].attribute == attribute) {
+    if (!changed(column)) {
+      int gapEnd = column;
+      size_t bytes = 0;
+      while (gapEnd < runEnd && bytes < 3 && wanted[gapEnd].attribute == attribute &&
+             !changed(gapEnd)) {
+        bytes += glyphLength(wanted[gapEnd].character);
+        ++gapEnd;
+      }
+      if (gapEnd >= runEnd || bytes >= 3 || wanted[gapEnd].attribute != attribute ||
+          !changed(gapEnd)) {
+        break;
+      }
+      for (; column < gapEnd; ++column) at = putGlyph(wanted[column].character, at);
+    }
+    at = putGlyph(wanted[column].character, at);
+    for (; end < column; ++end) cells[end] = {kBlank.character, kBlank.attribute};
+    cells[column] = {wanted[column].character, wanted[column].attribute};
+    if (column == end) ++end;
+    ++column;
+  }
+  shown.setEnd(end);
+  out_.resize(static_cast<size_t>(at - out_.data()));
+  cursorColumn_ = column - view_.left;
+  return column;
+}
+
+// As appendGlyph, into room for kScratchBytes.
+char* ScreenRenderer::putGlyph(char32_t character, char* at) {
+  if (character >= 0x20 && character < 0x7F) {
+    *at = static_cast<char>(character);
+    return at + 1;
+  }
+  return putOtherGlyph(character, at);
+}
+
+char* ScreenRenderer::putOtherGlyph(char32_t character, char* at) {
+  if (encoding_.isUtf8() && character >= 0xA0 && character < 0xD800) {
+    return at + Utf8::write(at, character);
+  }
+  char scratch[TerminalEncoding::kScratchBytes];
+  const std::string_view bytes = encoding_.encode(character, scratch);
+  // Only what iconv gives can be longer; it is never sent in a run (see drawRow).
+  return std::copy(bytes.begin(), bytes.end(), at);
+}
+
+bool ScreenRenderer::blankBeyond(int row, int end) const {
+  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  const int tailEnd = std::min(shown.end(), view_.left + view_.columns);
+  for (int column = end; column < tailEnd; ++column) {
+    if (shown.differs(column, kBlank)) return false;
+  }
+  return true;
 }
 
 // How many shown cells an erase from `column` to the terminal's right edge would blank, counted
 // up to the few that make it worth it.
 int ScreenRenderer::shownBlanksToErase(int row, int column) const {
-  const Cell* const shownRow = shown_.row(row);
-  const int end = std::min(shownEnd_[row], view_.left + view_.columns);
+  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  const int end = std::min(shown.end(), view_.left + view_.columns);
   int changed = 0;
   for (int c = column; c < end && changed < kMinimumErase; ++c) {
-    if (shownRow[c] != Cell{}) ++changed;
+    if (shown.differs(c, kBlank)) ++changed;
   }
   return changed;
 }
@@ -223,146 +357,251 @@ void ScreenRenderer::eraseRest(int row, int column) {
   moveCursor(row - view_.top, column - view_.left);
   useAttribute(kDefaultAttribute);
   out_ += "\x1b[K";
-  for (int c = column; c < shownEnd_[row]; ++c) shown_.set(row, c, Cell{});
-  shownEnd_[row] = std::min(shownEnd_[row], column);
+  shown_[static_cast<size_t>(row)].cut(column);
 }
 
 // After a character in the last column the terminal waits to wrap (or, on some, has wrapped):
 // its cursor is not to be trusted until it is placed again. The bottom right cell is written
 // with automatic wrapping off, so no terminal scrolls on it.
+// The caller notes the cell shown.
 void ScreenRenderer::drawCell(const Cell& cell, int row, int column) {
   const int terminalRow = row - view_.top;
   const int terminalColumn = column - view_.left;
-  moveCursor(terminalRow, terminalColumn);
-  useAttribute(cell.attribute);
-  const bool bottomRight =
-      terminalRow == view_.terminal.rows - 1 && terminalColumn == view_.terminal.columns - 1;
+  if (!cursorKnown_ || cursorRow_ != terminalRow || cursorColumn_ != terminalColumn) {
+    moveCursor(terminalRow, terminalColumn);
+  }
+  if (cell.attribute != attribute_) useAttribute(cell.attribute);
+  const bool lastColumn = terminalColumn == view_.terminal.columns - 1;
+  const bool bottomRight = lastColumn && terminalRow == view_.terminal.rows - 1;
   if (bottomRight) out_ += "\x1b[?7l";
-  encoding_.appendEncoded(cell.character, out_);
+  appendGlyph(cell.character);
   if (bottomRight) out_ += "\x1b[?7h";
-  show(row, column, cell);
-  if (terminalColumn == view_.terminal.columns - 1) {
+  if (lastColumn) {
     cursorKnown_ = false;
   } else {
     cursorColumn_ = terminalColumn + 1;
   }
 }
 
-void ScreenRenderer::show(int row, int column, const Cell& cell) {
-  shown_.set(row, column, cell);
-  if (cell != Cell{}) shownEnd_[row] = std::max(shownEnd_[row], column + 1);
-}
-
-void ScreenRenderer::useAttribute(uint16_t attribute) {
-  if (attribute_ == attribute) return;
-  appendSelectGraphicRendition(out_, attribute);
-  attribute_ = attribute;
-}
-
-void ScreenRenderer::Move::add(std::string_view text) {
-  if (tooLong || length + text.size() > kCapacity) {
-    tooLong = true;
+// Printable ASCII first: it is most of what is shown, and the same byte in every encoding here.
+void ScreenRenderer::appendGlyph(char32_t character) {
+  if (character >= 0x20 && character < 0x7F) {
+    out_ += static_cast<char>(character);
     return;
   }
-  text.copy(bytes + length, text.size());
-  length += text.size();
+  char scratch[TerminalEncoding::kScratchBytes];
+  // Most of the rest, in UTF-8: a letter, no control character, no surrogate.
+  if (encoding_.isUtf8() && character >= 0xA0 && character < 0xD800) {
+    out_.append(scratch, Utf8::write(scratch, character));
+    return;
+  }
+  out_ += encoding_.encode(character, scratch);
 }
 
-void ScreenRenderer::Move::addNumber(int n) {
-  char digits[12];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  while (count > 0) add(digits[--count]);
+size_t ScreenRenderer::glyphLength(char32_t character) const {
+  if (character >= 0x20 && character < 0x7F) return 1;
+  char scratch[TerminalEncoding::kScratchBytes];
+  return encoding_.encode(character, scratch).size();
 }
 
-void ScreenRenderer::Move::addSequence(int n, char final) {
-  add("\x1b[");
-  if (n != 1) addNumber(n);
-  add(final);
+// SGR for a Windows attribute. Light grey on black is the terminal's default colours; any
+// other is set from a reset, bright colours by the aixterm numbers.
+void ScreenRenderer::useAttribute(uint16_t attribute) {
+  if (attribute_ == attribute) return;
+  attribute_ = attribute;
+  const int foreground = attribute & 0x0F;
+  const int background = (attribute >> 4) & 0x0F;
+  if (foreground == 7 && background == 0) {
+    out_ += "\x1b[m";
+    return;
+  }
+  out_ += "\x1b[0";
+  if (foreground != 7) {
+    out_ += ';';
+    appendNumber(((foreground & 8) ? 90 : 30) + ansiColour(foreground));
+  }
+  if (background != 0) {
+    out_ += ';';
+    appendNumber(((background & 8) ? 100 : 40) + ansiColour(background));
+  }
+  out_ += 'm';
+}
+
+void ScreenRenderer::appendNumber(int n) {
+  char digits[kLongestNumber];
+  out_.append(digits, writeDecimal(digits, n));
+}
+
+void ScreenRenderer::appendSequence(int n, char final) {
+  char sequence[kLongestNumber + 3] = {'\x1b', '['};
+  size_t length = 2;
+  if (n != 1) length += writeDecimal(sequence + length, n);
+  sequence[length++] = final;
+  out_.append(sequence, length);
 }
 
 // The shortest of: nothing, an absolute position (CUP), a move along the row, a move up or down
 // (CUU, CUD) and then along the row, or a carriage return with line feeds and then along the
-// row. A line feed is used only in the left column, where it means the same whether or not the
-// terminal adds a carriage return to it.
+// row; the first of equals in that order. A line feed is used only in the left column, where it
+// means the same whether or not the terminal adds a carriage return to it. The lengths are
+// counted; only the move chosen is written.
 void ScreenRenderer::moveCursor(int row, int column) {
   if (cursorKnown_ && cursorRow_ == row && cursorColumn_ == column) return;
-  Move best;
-  best.add("\x1b[");
-  if (row != 0 || column != 0) best.addNumber(row + 1);
-  if (column != 0) {
-    best.add(';');
-    best.addNumber(column + 1);
-  }
-  best.add('H');
+  enum class Lead { Position, None, Return, Vertical, Feeds };
+  Lead lead = Lead::Position;
+  Horizontal along;
+  size_t best = positionLength(row, column);
+  const int rows = row - cursorRow_;
   if (cursorKnown_) {
-    auto consider = [&best](const Move& candidate) {
-      if (candidate.size() < best.size()) best = candidate;
+    auto consider = [&](Lead how, size_t leadLength, const Horizontal& then) {
+      if (leadLength + then.length >= best) return;
+      best = leadLength + then.length;
+      lead = how;
+      along = then;
     };
-    auto then = [](Move first, const Move& second) {
-      first.add(second.view());
-      if (second.tooLong) first.tooLong = true;
-      return first;
-    };
-    if (row == cursorRow_) {
-      consider(horizontalMove(row, cursorColumn_, column));
-      if (column < cursorColumn_) {
-        Move back;
-        back.add('\r');
-        consider(then(back, horizontalMove(row, 0, column)));
-      }
+    if (rows == 0) {
+      consider(Lead::None, 0, horizontalMove(row, cursorColumn_, column));
+      if (column < cursorColumn_) consider(Lead::Return, 1, horizontalMove(row, 0, column));
     } else {
-      const int rows = row - cursorRow_;
-      Move vertical;
-      vertical.addSequence(std::abs(rows), rows > 0 ? 'B' : 'A');
-      consider(then(vertical, horizontalMove(row, cursorColumn_, column)));
-      if (rows > 0 && static_cast<size_t>(rows) < best.size()) {
-        Move feeds;
-        if (cursorColumn_ != 0) feeds.add('\r');
-        for (int i = 0; i < rows; ++i) feeds.add('\n');
-        consider(then(feeds, horizontalMove(row, 0, column)));
+      consider(Lead::Vertical, sequenceLength(std::abs(rows)),
+               horizontalMove(row, cursorColumn_, column));
+      if (rows > 0 && static_cast<size_t>(rows) < best) {
+        const size_t feeds = (cursorColumn_ != 0 ? 1 : 0) + static_cast<size_t>(rows);
+        consider(Lead::Feeds, feeds, horizontalMove(row, 0, column));
       }
     }
   }
-  out_ += best.view();
+  switch (lead) {
+    case Lead::Position: {
+      char sequence[2 * kLongestNumber + 4] = {'\x1b', '['};
+      size_t length = 2;
+      if (row != 0 || column != 0) length += writeDecimal(sequence + length, row + 1);
+      if (column != 0) {
+        sequence[length++] = ';';
+        length += writeDecimal(sequence + length, column + 1);
+      }
+      sequence[length++] = 'H';
+      out_.append(sequence, length);
+      break;
+    }
+    case Lead::None: break;
+    case Lead::Return: out_ += '\r'; break;
+    case Lead::Vertical: appendSequence(std::abs(rows), rows > 0 ? 'B' : 'A'); break;
+    case Lead::Feeds:
+      if (cursorColumn_ != 0) out_ += '\r';
+      out_.append(static_cast<size_t>(rows), '\n');
+      break;
+  }
+  if (lead != Lead::Position) sendHorizontal(row, along);
   cursorRow_ = row;
   cursorColumn_ = column;
   cursorKnown_ = true;
 }
 
-// Along the row (terminal columns): a carriage return to the left column, backspaces or CUB to the
-// left, and to the right CUF or the cells in between sent again, whichever is shorter (they are on
-// screen already, so sending them changes nothing).
-ScreenRenderer::Move ScreenRenderer::horizontalMove(int row, int from, int to) const {
-  Move move;
-  if (from == to) return move;
-  if (to == 0) {
-    move.add('\r');
-    return move;
-  }
+// Along the row (terminal columns): a carriage return to the left column, backspaces or CUB to
+// the left, and to the right CUF or the cells in between sent again, whichever is shorter (they
+// are on screen already, so sending them changes nothing; only in the colours in force).
+ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int row, int from, int to) const {
+  using Kind = Horizontal::Kind;
+  if (from == to) return {Kind::None, from, to, 0};
+  if (to == 0) return {Kind::Return, from, to, 1};
   if (to < from) {
     const int columns = from - to;
-    if (columns < 4) {
-      for (int i = 0; i < columns; ++i) move.add('\b');
-    } else {
-      move.addSequence(columns, 'D');
+    if (columns < 4) return {Kind::Backspaces, from, to, static_cast<size_t>(columns)};
+    return {Kind::Back, from, to, sequenceLength(columns)};
+  }
+  const size_t forward = sequenceLength(to - from);
+  const size_t again = againLength(row, from, to, forward);
+  if (again < forward) return {Kind::Again, from, to, again};
+  return {Kind::Forward, from, to, forward};
+}
+
+// The bytes of the shown cells of terminal row `row` from `from` up to `to`, counted until
+// they reach `limit`; SIZE_MAX when one of them is in other colours than those in force.
+size_t ScreenRenderer::againLength(int row, int from, int to, size_t limit) const {
+  size_t length = 0;
+  for (int column = from; column < to && length < limit; ++column) {
+    const Cell& cell = shownAt(row + view_.top, column + view_.left);
+    if (cell.attribute != attribute_) return SIZE_MAX;
+    length += glyphLength(cell.character);
+  }
+  return length;
+}
+
+void ScreenRenderer::sendHorizontal(int row, const Horizontal& move) {
+  using Kind = Horizontal::Kind;
+  switch (move.kind) {
+    case Kind::None: break;
+    case Kind::Return: out_ += '\r'; break;
+    case Kind::Backspaces: out_.append(static_cast<size_t>(move.from - move.to), '\b'); break;
+    case Kind::Back: appendSequence(move.from - move.to, 'D'); break;
+    case Kind::Forward: appendSequence(move.to - move.from, 'C'); break;
+    case Kind::Again: sendAgain(row, move.from, move.to); break;
+  }
+}
+
+void ScreenRenderer::sendAgain(int row, int from, int to) {
+  for (int column = from; column < to; ++column) {
+    appendGlyph(shownAt(row + view_.top, column + view_.left).character);
+  }
+}
+
+// ---- A dumb terminal ----
+
+// Its cursor's line (cursorRow_) is a buffer row; it goes down by line feeds, never up. The
+// buffer's scrolls move the rows under it: its line then shows a row higher up.
+void ScreenRenderer::dumbFrame(const ScreenBuffer& buffer, CellPosition cursor) {
+  view_ = {0, 0, rows_, columns_, {rows_, columns_}};
+  bool everyCell = false;
+  if (!screenKnown_) {
+    everyCell = !firstFrame_;
+    if (!firstFrame_) out_ += "\r\n";  // what the terminal shows is not known: a line of its own
+    for (ShownRow& row : shown_) row.clear();
+    cursorRow_ = 0;
+    cursorColumn_ = 0;
+    cursorKnown_ = true;
+    screenKnown_ = true;
+  } else if (buffer.rowsMovedUp() > 0) {
+    cursorRow_ -= buffer.rowsMovedUp();
+    moveShownRowsUp(buffer.rowsMovedUp());
+  }
+  firstFrame_ = false;
+
+  const int top = std::max(everyCell ? 0 : buffer.firstChangedRow(), std::max(cursorRow_, 0));
+  const int bottom = everyCell ? rows_ - 1 : buffer.lastChangedRow();
+  for (int row = top; row <= bottom; ++row) {
+    const ScreenBuffer::ColumnSpan changed =
+        everyCell ? ScreenBuffer::ColumnSpan{0, columns_ - 1} : buffer.changedColumns(row);
+    const ScreenBuffer::RowCells wanted = buffer.row(row);
+    for (int column = changed.first; column <= changed.last; ++column) {
+      if (wanted[column].character == shownAt(row, column).character) continue;
+      dumbMove(row, column);
+      appendGlyph(wanted[column].character);
+      show(row, column, wanted[column]);
+      ++cursorColumn_;
     }
-    return move;
   }
-  move.addSequence(to - from, 'C');
-  resent_.clear();
-  for (int column = from; column < to && resent_.size() < move.size(); ++column) {
-    const Cell& cell = shown_.at(row + view_.top, column + view_.left);
-    if (cell.attribute != attribute_) return move;
-    encoding_.appendEncoded(cell.character, resent_);
+  if (cursor.row >= cursorRow_) dumbMove(cursor.row, cursor.column);
+}
+
+// Down by CR and LFs; left by BS, or CR and the cells before printed again when shorter; right
+// by the cells in between printed again.
+void ScreenRenderer::dumbMove(int row, int column) {
+  if (row > cursorRow_) {
+    if (cursorColumn_ != 0) out_ += '\r';
+    out_.append(static_cast<size_t>(row - cursorRow_), '\n');
+    cursorRow_ = row;
+    cursorColumn_ = 0;
   }
-  if (resent_.size() < move.size()) {
-    Move again;
-    again.add(resent_);
-    return again;
+  if (column < cursorColumn_) {
+    if (cursorColumn_ - column <= column) {
+      out_.append(static_cast<size_t>(cursorColumn_ - column), '\b');
+      cursorColumn_ = column;
+    } else {
+      out_ += '\r';
+      cursorColumn_ = 0;
+    }
   }
-  return move;
+  sendAgain(row, cursorColumn_, column);
+  cursorColumn_ = column;
 }

@@ -122,26 +122,27 @@ void TerminalEncoding::dropConverters() {
 // ---- Display ----
 
 // Printable ASCII first: it is most of what is shown, and the same byte in every encoding here.
-void TerminalEncoding::appendEncoded(char32_t character, std::string& out) {
+std::string_view TerminalEncoding::encode(char32_t character, char (&scratch)[kScratchBytes]) {
   if (isControl(character) || !Utf8::isScalarValue(character)) {
-    out += '?';
+    scratch[0] = '?';
   } else if (character < 0x80) {
-    out += static_cast<char>(character);
+    scratch[0] = static_cast<char>(character);
   } else if (utf8_) {
-    Utf8::append(out, character);
+    return {scratch, Utf8::write(scratch, character)};
   } else if (singleByte_ != nullptr) {
     const int byte = singleByte_->byteOf(character);
-    out += byte >= 0 ? static_cast<char>(byte) : '?';
+    scratch[0] = byte >= 0 ? static_cast<char>(byte) : '?';
   } else {
-    encodeWithIconv(character, out);
+    return encodeWithIconv(character);
   }
+  return {scratch, 1};
 }
 
 // What iconv sends is kept only when the terminal reads it back as the character alone. That
 // rules out control bytes (TCVN5712-1 has capital letters on the C0 bytes: Ú is 0x01, the
 // terminal's Ctrl-A) and a letter sent decomposed, as a base letter and a combining mark (CP1258
 // has no byte for Ạ and sends "A" and the dot below).
-void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
+const std::string& TerminalEncoding::encodeWithIconv(char32_t character) {
   auto known = encoded_.find(character);
   if (known == encoded_.end()) {
     std::string bytes = "?";
@@ -156,7 +157,7 @@ void TerminalEncoding::encodeWithIconv(char32_t character, std::string& out) {
     }
     known = encoded_.emplace(character, std::move(bytes)).first;
   }
-  out += known->second;
+  return known->second;
 }
 
 // True when `bytes`, typed, read as `character` and nothing else. Read apart from the typed

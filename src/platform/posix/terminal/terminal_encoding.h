@@ -33,9 +33,20 @@ class TerminalEncoding {
   TerminalEncoding(const TerminalEncoding&) = delete;
   TerminalEncoding& operator=(const TerminalEncoding&) = delete;
 
-  // Appends the bytes that show `character`; "?" when the encoding lacks it. Control
-  // characters are never sent: they show as "?" too.
-  void appendEncoded(char32_t character, std::string& out);
+  // The bytes that show `character`: in `scratch`, or kept by the encoding (those iconv gave),
+  // valid until the next call; "?" when the encoding lacks it. Control characters are never
+  // sent: they show as "?" too.
+  static constexpr size_t kScratchBytes = 4;
+  std::string_view encode(char32_t character, char (&scratch)[kScratchBytes]);
+  bool isUtf8() const { return utf8_; }
+  // True when no character takes more than kScratchBytes (UTF-8 and the single-byte tables;
+  // iconv's may, with the shifts of a stateful encoding).
+  bool boundedBytes() const { return utf8_ || singleByte_ != nullptr; }
+  // Appends them to `out`.
+  void appendEncoded(char32_t character, std::string& out) {
+    char scratch[kScratchBytes];
+    out += encode(character, scratch);
+  }
 
   // Typed input, one byte at a time. A character may take several bytes; the reader says when
   // one is complete, and when the bytes so far are no character at all (as Utf8::Decoder does).
@@ -61,7 +72,7 @@ class TerminalEncoding {
 
   Decoded decodeSingleByte(uint8_t byte) const;
   Decoded decodeWithIconv(uint8_t byte, PartCharacter& part);
-  void encodeWithIconv(char32_t character, std::string& out);
+  const std::string& encodeWithIconv(char32_t character);
   bool readsBackAs(std::string_view bytes, char32_t character);
   bool keepsAscii();
   void dropConverters();

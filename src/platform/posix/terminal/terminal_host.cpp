@@ -36,12 +36,18 @@
 //                        Sent once before the first erase. Other attributes would be drawn with
 //                        ESC [ 0 ; 3x/9x ; 4x/10x m; the program never uses them.
 //
+// With TERM=dumb (Emacs's shell, a log viewer) none of these is sent: the rows go out as lines
+// in order, and the cursor moves by CR, LF and BS only (screen_renderer.h); nor is the keyboard
+// asked for its modes.
+//
 // After a character in the last column the cursor is always placed with CUP: a terminal that
 // is waiting to wrap reports and moves its cursor from the wrong cell. The normal screen is
 // used, not the alternate one, so that the report stays visible after the program has ended.
 // Nothing is asked of the terminal's screen (no cursor position report): the host knows its
 // cursor. Its keyboard is asked, with raw mode, for the modes in which every key is told apart
-// (keyboard_modes.h, kitty_keys.h); terminals that do not know them ignore the request.
+// (keyboard_modes.h, kitty_keys.h); terminals that do not know them ignore the request. Where
+// the keys and the screen are one terminal, the request goes out with the first frame and the
+// release with the last, so that a whole run is two writes.
 //
 // Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
 // by KeyDecoder. pause() waits in poll() without a time-out while nothing is pending, on the
@@ -70,10 +76,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include "cell_glyph.h"
@@ -86,6 +94,7 @@ namespace {
 constexpr uint16_t kDefaultAttribute = 0x07;
 constexpr TerminalSize kUsualSize{24, 80};  // for a terminal that does not tell its size
 constexpr int kLargestSide = 1000;          // rows or columns of the grid at most
+constexpr size_t kFrameRoom = 4096;         // a frame's bytes, as many as the report's first needs
 
 // The terminal's size, or nothing (0 × 0) when it cannot be had.
 TerminalSize sizeOf(int fd) {
@@ -103,10 +112,24 @@ TerminalSize windowAtOpen(int fd) {
   return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
 }
 
+bool sameTerminal(int one, int other) {
+  struct stat first {};
+  struct stat second {};
+  return fstat(one, &first) == 0 && fstat(other, &second) == 0 && S_ISCHR(first.st_mode) &&
+         S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
+}
+
+
 }  // namespace
 
-// The session first, then the window: a resize after the session began is noted by it.
-TerminalHost::Opening TerminalHost::startSession(int inputFd, int outputFd) {
+// The session first, then the window: a resize after the session began is noted by it. The
+// keyboard's modes are asked for as the screen allows: not at all on a dumb terminal, with the
+// frames where the screen is the keys' terminal.
+TerminalHost::Opening TerminalHost::startSession(int inputFd, int outputFd, bool dumb) {
+  using Sending = KeyboardModes::Sending;
+  KeyboardModes::setSending(dumb                                ? Sending::Never
+                            : sameTerminal(inputFd, outputFd) ? Sending::WithFrames
+                                                                : Sending::AtOnce);
   Opening opening;
   opening.keysRaw = TerminalSession::enter(inputFd, true);
   opening.watching = !opening.keysRaw && TerminalSession::watch(outputFd);
@@ -115,41 +138,58 @@ TerminalHost::Opening TerminalHost::startSession(int inputFd, int outputFd) {
 }
 
 TerminalHost::TerminalHost()
-    : TerminalHost(STDIN_FILENO, STDOUT_FILENO, TerminalEncoding::localeCodeset()) {}
+    : TerminalHost(STDIN_FILENO, STDOUT_FILENO, TerminalEncoding::localeCodeset(), dumbTerminal()) {
+}
+
+bool TerminalHost::dumbTerminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
 
 // Keys are read raw when standard input is a terminal that takes raw mode; from anything else
 // (or a terminal that refuses) lines end as in a file. Processed input is on at the start.
-TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset)
-    : TerminalHost(inputFd, outputFd, terminalCodeset, startSession(inputFd, outputFd)) {}
+TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, bool dumb)
+    : TerminalHost(inputFd, outputFd, terminalCodeset, dumb,
+                   startSession(inputFd, outputFd, dumb)) {}
 
-TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset,
+TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, bool dumb,
                            Opening opening)
     : inputFd_(inputFd),
       outputFd_(outputFd),
       showing_(opening.window.rows > 0),
+      dumb_(dumb),
       keysRaw_(opening.keysRaw),
       watching_(opening.watching),
       encoding_(terminalCodeset),
       openSize_(showing_ ? opening.window : TerminalSize{1, 1}),
       grid_(openSize_.rows, openSize_.columns),
-      renderer_(encoding_, openSize_.rows, openSize_.columns),
+      renderer_(encoding_, openSize_.rows, openSize_.columns,
+                dumb ? ScreenRenderer::Terminal::Dumb : ScreenRenderer::Terminal::Video),
       shownSize_(openSize_),
       inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
-               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {}
+               keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
+  if (showing_) frame_.reserve(kFrameRoom);
+}
 
 TerminalHost::~TerminalHost() {
   close();
 }
 
+// The releases of keys still held are taken while the keyboard's modes are in force; the last
+// frame then gives the modes up, where they went with the frames.
 void TerminalHost::close() {
   if (closed_) return;
-  if (showing_ && drawn_ && TerminalSession::inForeground()) {
-    std::string bytes = nextFrame();
-    bytes += renderer_.restoreColours();
-    writeToTerminal(bytes);
-  }
   awaitKeyReleases();
+  if (showing_ && TerminalSession::inForeground()) {
+    frame_.clear();
+    if (drawn_) {
+      addNextFrame(frame_);
+      frame_ += renderer_.restoreColours();
+    }
+    if (KeyboardModes::takeReleaseForFrame()) frame_ += KeyboardModes::kRelease;
+    if (!frame_.empty()) writeToTerminal(frame_);
+  }
   if (keysRaw_ || watching_) TerminalSession::leave();
   closed_ = true;
 }
@@ -164,6 +204,21 @@ void TerminalHost::getScreenBufferInfo(ScreenBufferInfo& info) {
   info.cursor = cursor_;
 }
 
+void TerminalHost::writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                              uint16_t attribute) {
+  if (!showing_) return;
+  const CodePage::GlyphTable& glyphs = *glyphs_;
+  grid_.writeCells(start, characters, length, attribute,
+                   [&glyphs](uint8_t byte) { return glyphs[byte]; });
+  drawn_ = true;
+}
+
+void TerminalHost::fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) {
+  if (!showing_) return;
+  grid_.fillRows(area, Cell{(*glyphs_)[character], attribute});
+  drawn_ = true;
+}
+
 void TerminalHost::fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) {
   if (!showing_) return;
   grid_.fillAttribute(attribute, length, start);
@@ -172,13 +227,13 @@ void TerminalHost::fillAttribute(uint16_t attribute, uint32_t length, CellPositi
 
 void TerminalHost::fillCharacter(uint8_t character, uint32_t length, CellPosition start) {
   if (!showing_) return;
-  grid_.fillCharacter(CodePage::cellGlyph(outputCodePage_, character), length, start);
+  grid_.fillCharacter((*glyphs_)[character], length, start);
   drawn_ = true;
 }
 
 void TerminalHost::writeCharacter(uint8_t character, CellPosition cell) {
   if (!showing_) return;
-  grid_.setCharacter(cell, CodePage::cellGlyph(outputCodePage_, character));
+  grid_.setCharacter(cell, (*glyphs_)[character]);
   drawn_ = true;
 }
 
@@ -192,7 +247,7 @@ void TerminalHost::scrollRectangle(const CellRectangle& scroll, const CellRectan
                                    CellPosition destination, uint8_t fillCharacter,
                                    uint16_t fillAttribute) {
   if (!showing_) return;
-  const Cell fill{CodePage::cellGlyph(outputCodePage_, fillCharacter), fillAttribute};
+  const Cell fill{(*glyphs_)[fillCharacter], fillAttribute};
   grid_.scroll(scroll, clip, destination, fill);
   drawn_ = true;
 }
@@ -215,28 +270,30 @@ void TerminalHost::flush() {
   if (showing_) show();
 }
 
-// Until the program has drawn something the terminal is left as it is; in the background it
-// is not ours to draw on (the grid is shown when the process is brought back).
+// Until the program has drawn something the terminal is left as it is (but for the keyboard's
+// modes, asked for before the first wait for a key); in the background it is not ours to draw
+// on (the grid is shown when the process is brought back).
 void TerminalHost::show() {
-  if (!closed_ && drawn_ && TerminalSession::inForeground()) {
-    writeToTerminal(nextFrame());
-  }
+  if (closed_ || !TerminalSession::inForeground()) return;
+  frame_.clear();
+  if (KeyboardModes::takeRequestForFrame()) frame_ += KeyboardModes::kRequest;
+  if (drawn_) addNextFrame(frame_);
+  if (!frame_.empty()) writeToTerminal(frame_);
 }
 
 // A resize, or a stop during which others drew on the terminal, leaves its screen unknown: the
 // frame then starts afresh. The size is asked only then: at open it was, and it changes only
-// with a SIGWINCH (which comes to the foreground only; a job brought back is continued).
-std::string TerminalHost::nextFrame() {
+// with a SIGWINCH (which comes to the foreground only; a job brought back is continued). A dumb
+// terminal has no screen to resize: only a stop counts.
+void TerminalHost::addNextFrame(std::string& bytes) {
   const bool resized = TerminalSession::takeResized();
   const bool resumed = TerminalSession::takeResumed();
   if (resized || resumed) {
     shownSize_ = currentSize();
-    renderer_.invalidate();
+    if (resumed || !dumb_) renderer_.invalidate();
   }
-  const TerminalSize size = shownSize_;
-  std::string frame = renderer_.frame(grid_, cursor_, size);
+  renderer_.appendFrame(bytes, grid_, cursor_, shownSize_);
   grid_.markShown();
-  return frame;
 }
 
 // All of a frame in one write where the terminal takes it; a terminal that cannot take more

@@ -14,8 +14,8 @@
 //                            (output/keyboard_layout, code_page)
 //     output/key_event_queue  each press as a key-down and a key-up event, for the device
 //   the console device's cell operations
-//     code_page            each written byte as the character of the output code page
-//     cell_grid            the window's cells
+//     cell_glyph           each written byte as the character of the output code page
+//     output/screen_buffer the window's cells
 //     screen_renderer      the difference from what the terminal shows, as escape sequences,
 //       terminal_encoding    the characters encoded in the terminal's encoding
 //     terminal_host        one write() per frame
@@ -26,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cell_glyph.h"
 #include "console_host.h"
 #include "key_decoder.h"
 #include "key_event_queue.h"
@@ -49,8 +50,11 @@ class TerminalHost final : public ConsoleHost {
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
-  // The console on the given descriptors, in the given terminal encoding.
-  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset);
+  // The console on the given descriptors, in the given terminal encoding; on a dumb terminal
+  // (a teletype) no escape sequence is sent.
+  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, bool dumb = false);
+  // True when the environment declares the terminal dumb (TERM=dumb).
+  static bool dumbTerminal();
   ~TerminalHost() override;
   TerminalHost(const TerminalHost&) = delete;
   TerminalHost& operator=(const TerminalHost&) = delete;
@@ -68,12 +72,18 @@ class TerminalHost final : public ConsoleHost {
   void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override;
   void writeCharacter(uint8_t character, CellPosition cell) override;
   void writeAttribute(uint16_t attribute, CellPosition cell) override;
+  void writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                  uint16_t attribute) override;
+  void fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) override;
   void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
                        CellPosition destination, uint8_t fillCharacter,
                        uint16_t fillAttribute) override;
   void setCursorPosition(CellPosition cell) override;
   uint32_t outputCodePage() override { return outputCodePage_; }
-  void setOutputCodePage(uint32_t codePage) override { outputCodePage_ = codePage; }
+  void setOutputCodePage(uint32_t codePage) override {
+    outputCodePage_ = codePage;
+    glyphs_ = &CodePage::cellGlyphs(codePage);
+  }
   uint32_t ansiCodePage() override { return kAnsiCodePage; }
   uint32_t inputMode() override;
   void setInputMode(uint32_t mode) override;
@@ -92,12 +102,13 @@ class TerminalHost final : public ConsoleHost {
     bool watching = false;
     TerminalSize window;
   };
-  static Opening startSession(int inputFd, int outputFd);
-  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, Opening opening);
+  static Opening startSession(int inputFd, int outputFd, bool dumb);
+  TerminalHost(int inputFd, int outputFd, std::string_view terminalCodeset, bool dumb,
+               Opening opening);
 
   TerminalSize currentSize() const;
   void show();
-  std::string nextFrame();
+  void addNextFrame(std::string& bytes);
   void writeToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds);
   void waitForForeground();
@@ -112,6 +123,7 @@ class TerminalHost final : public ConsoleHost {
   const int inputFd_;
   const int outputFd_;
   const bool showing_;    // standard output is a terminal: cells are shown
+  const bool dumb_;       // the terminal is a teletype: no escape sequences
   const bool keysRaw_;    // standard input is a terminal in raw mode
   const bool watching_;   // keys come from elsewhere: the session only follows the terminal
   bool stalled_ = false;  // a frame was given up on a terminal that took no more bytes
@@ -124,6 +136,8 @@ class TerminalHost final : public ConsoleHost {
   ScreenRenderer renderer_;      // what the terminal shows, and how to change it
   TerminalSize shownSize_;       // the terminal's size at the last frame
   uint32_t outputCodePage_ = kStartOutputCodePage;
+  const CodePage::GlyphTable* glyphs_ = &CodePage::cellGlyphs(kStartOutputCodePage);
+  std::string frame_;  // the bytes of the frame being sent, reused
   uint32_t inputMode_ = kStartInputMode;
   KeyDecoder decoder_;
   KeyEventQueue keys_;                  // key events read and not yet taken; the end of input
