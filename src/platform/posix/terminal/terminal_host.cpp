@@ -119,7 +119,6 @@ bool sameTerminal(int one, int other) {
          S_ISCHR(second.st_mode) && first.st_rdev == second.st_rdev;
 }
 
-
 }  // namespace
 
 // The session first, then the window: a resize after the session began is noted by it. The
@@ -127,9 +126,9 @@ bool sameTerminal(int one, int other) {
 // frames where the screen is the keys' terminal.
 TerminalHost::Opening TerminalHost::startSession(int inputFd, int outputFd, bool dumb) {
   using Sending = KeyboardModes::Sending;
-  KeyboardModes::setSending(dumb                                ? Sending::Never
+  KeyboardModes::setSending(dumb                              ? Sending::Never
                             : sameTerminal(inputFd, outputFd) ? Sending::WithFrames
-                                                                : Sending::AtOnce);
+                                                              : Sending::AtOnce);
   Opening opening;
   opening.keysRaw = TerminalSession::enter(inputFd, true);
   opening.watching = !opening.keysRaw && TerminalSession::watch(outputFd);
