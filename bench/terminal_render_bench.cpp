@@ -17,14 +17,19 @@ namespace {
 const std::string kTyped =
     "hello \xD0\xBC\xD0\xB8\xD1\x80\x1b[D\x1b[1~\x1b[4~\x7f\x1b[1;5H\x1bOP\r";
 
+struct KeyEvents final : KeySink {
+  std::vector<KeyEvent> events;
+  void take(const KeyEvent& event) override { events.push_back(event); }
+};
+
 void decodeKeys(benchmark::State& state) {
   TerminalEncoding utf8("UTF-8");
   KeyDecoder decoder(utf8, KeyDecoder::LineEnds::Terminal);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   for (auto _ : state) {
-    keys.clear();
+    keys.events.clear();
     decoder.feed(reinterpret_cast<const uint8_t*>(kTyped.data()), kTyped.size(), keys);
-    benchmark::DoNotOptimize(keys.data());
+    benchmark::DoNotOptimize(keys.events.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTyped.size()));
 }

@@ -136,6 +136,8 @@ struct KeyEvent {
   uint16_t virtualScanCode = 0;
   uint8_t character = 0;         // the byte the key gives in the ANSI code page; 0 for none
   uint32_t controlKeyState = 0;  // ControlKey flags
+
+  bool operator==(const KeyEvent&) const = default;
 };
 
 // One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key.

@@ -15,12 +15,10 @@ void KeyEventQueue::queueStroke(const KeyEvent& key) {
   for (const InputEvent& event : keyStroke(key)) events_.push_back(event);
 }
 
-void KeyEventQueue::queueMotion(const KeyEvent& key, bool keyDown) {
-  InputEvent event;
+void KeyEventQueue::queue(const KeyEvent& key) {
+  InputEvent& event = events_.emplace_back();
   event.type = InputEvent::Type::Key;
   event.key = key;
-  event.key.keyDown = keyDown;
-  events_.push_back(event);
 }
 
 void KeyEventQueue::finish() {
@@ -29,9 +27,12 @@ void KeyEventQueue::finish() {
 }
 
 bool KeyEventQueue::take(InputEvent& event) {
-  if (events_.empty()) return false;
-  event = events_.front();
-  events_.pop_front();
+  if (empty()) return false;
+  event = events_[next_++];
+  if (empty()) {
+    events_.clear();
+    next_ = 0;
+  }
   return true;
 }
 

@@ -6,8 +6,9 @@
 // however the input ends.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "console_host.h"
 
@@ -18,9 +19,9 @@ class KeyEventQueue {
  public:
   // Queues the press and the release of `key` behind the events already waiting.
   void queueStroke(const KeyEvent& key);
-  // Queues the press alone (keyDown) or the release alone of `key`: for a host whose keyboard
+  // Queues one event, a press or a release as `key.keyDown` says: for a host whose keyboard
   // tells the two apart.
-  void queueMotion(const KeyEvent& key, bool keyDown);
+  void queue(const KeyEvent& key);
   // The end of input, or a read that failed: queues an Enter. Each later call stands for one
   // more wait after the end and queues one more Enter.
   void finish();
@@ -28,8 +29,8 @@ class KeyEventQueue {
   bool ended() const { return ended_; }
 
   // The events waiting, presses and releases each counted.
-  uint32_t pending() const { return static_cast<uint32_t>(events_.size()); }
-  bool empty() const { return events_.empty(); }
+  uint32_t pending() const { return static_cast<uint32_t>(events_.size() - next_); }
+  bool empty() const { return next_ == events_.size(); }
   // Takes the oldest event; false when none is waiting.
   bool take(InputEvent& event);
 
@@ -37,6 +38,10 @@ class KeyEventQueue {
   static KeyEvent enterKey();
 
  private:
-  std::deque<InputEvent> events_;  // made and not yet taken, oldest first
-  bool ended_ = false;             // the input has ended
+  // The events made, oldest first, from next_ on not yet taken. Once all are taken the storage
+  // is used again from its start: a host that reads only when the queue is empty never grows
+  // it past one read's events, and no event costs an allocation.
+  std::vector<InputEvent> events_;
+  size_t next_ = 0;
+  bool ended_ = false;  // the input has ended
 };

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "key_events.h"
 #include "system_converter.h"
 
 namespace {
@@ -17,57 +18,46 @@ constexpr uint32_t kEnhanced = ControlKey::kEnhancedKey;
 
 // The keys as a Windows console reports them: virtual key, scan code, character byte in
 // Windows-1251, modifier flags.
-constexpr KeyPress kEnter{0x0D, 0x1C, 13, 0};
-constexpr KeyPress kEsc{0x1B, 0x01, 27, 0};
-constexpr KeyPress kBackspace{0x08, 0x0E, 8, 0};
-constexpr KeyPress kTab{0x09, 0x0F, 9, 0};
-constexpr KeyPress kUp{0x26, 0x48, 0, kEnhanced};
-constexpr KeyPress kDown{0x28, 0x50, 0, kEnhanced};
-constexpr KeyPress kRight{0x27, 0x4D, 0, kEnhanced};
-constexpr KeyPress kLeft{0x25, 0x4B, 0, kEnhanced};
-constexpr KeyPress kHome{0x24, 0x47, 0, kEnhanced};
-constexpr KeyPress kEnd{0x23, 0x4F, 0, kEnhanced};
-constexpr KeyPress kInsert{0x2D, 0x52, 0, kEnhanced};
-constexpr KeyPress kDelete{0x2E, 0x53, 0, kEnhanced};
-constexpr KeyPress kPageUp{0x21, 0x49, 0, kEnhanced};
-constexpr KeyPress kPageDown{0x22, 0x51, 0, kEnhanced};
-constexpr KeyPress kF1{0x70, 0x3B, 0, 0};
-constexpr KeyPress kLetterA{'A', 0x1E, 'a', 0};
+constexpr Key kEnter{0x0D, 0x1C, 13, 0};
+constexpr Key kEsc{0x1B, 0x01, 27, 0};
+constexpr Key kBackspace{0x08, 0x0E, 8, 0};
+constexpr Key kTab{0x09, 0x0F, 9, 0};
+constexpr Key kUp{0x26, 0x48, 0, kEnhanced};
+constexpr Key kDown{0x28, 0x50, 0, kEnhanced};
+constexpr Key kRight{0x27, 0x4D, 0, kEnhanced};
+constexpr Key kLeft{0x25, 0x4B, 0, kEnhanced};
+constexpr Key kHome{0x24, 0x47, 0, kEnhanced};
+constexpr Key kEnd{0x23, 0x4F, 0, kEnhanced};
+constexpr Key kInsert{0x2D, 0x52, 0, kEnhanced};
+constexpr Key kDelete{0x2E, 0x53, 0, kEnhanced};
+constexpr Key kPageUp{0x21, 0x49, 0, kEnhanced};
+constexpr Key kPageDown{0x22, 0x51, 0, kEnhanced};
+constexpr Key kF1{0x70, 0x3B, 0, 0};
+constexpr Key kLetterA{'A', 0x1E, 'a', 0};
 
-constexpr KeyPress with(KeyPress key, uint32_t modifiers) {
+constexpr Key with(Key key, uint32_t modifiers) {
   key.modifiers |= modifiers;
   return key;
 }
 
-std::string describe(const std::vector<KeyPress>& keys) {
-  std::string text;
-  for (const KeyPress& k : keys) {
-    char one[64];
-    std::snprintf(one, sizeof one, "{vk %02X, scan %02X, char %d, state %03X, motion %d} ",
-                  k.virtualKey, k.scanCode, k.character, k.modifiers, static_cast<int>(k.motion));
-    text += one;
-  }
-  return text.empty() ? "nothing" : text;
-}
-
 // Feeds each chunk as one read, then lets the wait for a sequence run out if asked to.
-std::vector<KeyPress> decode(const std::vector<std::string>& chunks, bool expire = false,
+std::vector<KeyEvent> decode(const std::vector<std::string>& chunks, bool expire = false,
                              KeyDecoder::LineEnds lineEnds = KeyDecoder::LineEnds::Terminal,
                              const char* codeset = "UTF-8") {
   TerminalEncoding encoding(codeset);
   KeyDecoder decoder(encoding, lineEnds);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   for (const std::string& chunk : chunks) {
     decoder.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
   }
   if (expire) decoder.expire(keys);
-  return keys;
+  return keys.events;
 }
 
 struct DecoderCase {
   const char* name;
   std::string bytes;
-  std::vector<KeyPress> keys;
+  std::vector<Key> keys;
 };
 
 void PrintTo(const DecoderCase& c, std::ostream* os) {
@@ -78,8 +68,8 @@ class KeyDecoderTable : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(KeyDecoderTable, GivesTheKeysOfTheBytes) {
   const DecoderCase& c = GetParam();
-  const std::vector<KeyPress> keys = decode({c.bytes});
-  EXPECT_EQ(describe(keys), describe(c.keys)) << c.name;
+  const std::vector<KeyEvent> keys = decode({c.bytes});
+  EXPECT_EQ(describeEvents(keys), describe(c.keys)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -206,12 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x1b[57449u",
                     {{0x12, 0x38, 0, ControlKey::kRightAlt | kEnhanced}}},
         DecoderCase{"media_key_is_nothing", "\x1b[57428u", {}},
-        DecoderCase{"release_before_the_answer",
-                    "\x1b[97;1:3u",
-                    {{'A', 0x1E, 'a', 0, KeyPress::Motion::Up}}},
+        DecoderCase{
+            "release_before_the_answer", "\x1b[97;1:3u", {{'A', 0x1E, 'a', 0, KeyMotion::Up}}},
         DecoderCase{"classic_form_with_event_type",
                     "\x1b[1;5:2D",
-                    {{0x25, 0x4B, 0, kCtrl | kEnhanced, KeyPress::Motion::Down}}},
+                    {{0x25, 0x4B, 0, kCtrl | kEnhanced, KeyMotion::Down}}},
         DecoderCase{"answer_without_releases", "\x1b[?1u\x1b[97u", {kLetterA}},
         DecoderCase{"other_keys_ctrl_enter", "\x1b[27;5;13~", {{0x0D, 0x1C, 10, kCtrl}}},
         DecoderCase{"other_keys_ctrl_shift_a", "\x1b[27;6;65~", {{'A', 0x1E, 1, kCtrl | kShift}}},
@@ -222,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyDecoder, KnowsTheKeysHeldWhereReleasesAreReported) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   const auto feed = [&](const std::string& bytes) {
     decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
   };
@@ -271,76 +260,77 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A sequence split over reads is the same key.
 TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
-  EXPECT_EQ(describe(decode({"\x1b", "[A"})), describe({kUp}));
-  EXPECT_EQ(describe(decode({"\x1b[", "1;5", "H"})), describe({with(kHome, kCtrl)}));
-  EXPECT_EQ(describe(decode({"\x1bO", "P"})), describe({kF1}));
-  EXPECT_EQ(describe(decode({"\x1b", "\x1b", "[", "D"})), describe({with(kLeft, kAlt)}));
-  EXPECT_EQ(describe(decode({"\x1b", "a"})), describe({with(kLetterA, kAlt)}));
-  EXPECT_EQ(describe(decode({"\xD0", "\x94"})), describe({{'L', 0x26, 0xC4, kShift}}));
-  EXPECT_EQ(describe(decode({"\x1b[2", "0", "0~", "x"})), describe({{'X', 0x2D, 'x', 0}}));
-  EXPECT_EQ(describe(decode({"\x1b[M", " ", "!!", "a"})), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(decode({"\x1b", "[A"})), describe({kUp}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[", "1;5", "H"})), describe({with(kHome, kCtrl)}));
+  EXPECT_EQ(describeEvents(decode({"\x1bO", "P"})), describe({kF1}));
+  EXPECT_EQ(describeEvents(decode({"\x1b", "\x1b", "[", "D"})), describe({with(kLeft, kAlt)}));
+  EXPECT_EQ(describeEvents(decode({"\x1b", "a"})), describe({with(kLetterA, kAlt)}));
+  EXPECT_EQ(describeEvents(decode({"\xD0", "\x94"})), describe({{'L', 0x26, 0xC4, kShift}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[2", "0", "0~", "x"})), describe({{'X', 0x2D, 'x', 0}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[M", " ", "!!", "a"})), describe({kLetterA}));
 }
 
 // When nothing more comes in time, what waits is decided.
 TEST(KeyDecoderExpiry, DecidesWhatWaits) {
-  EXPECT_EQ(describe(decode({"\x1b"}, true)), describe({kEsc}));
-  EXPECT_EQ(describe(decode({"\x1b\x1b"}, true)), describe({kEsc, kEsc}));
-  EXPECT_EQ(describe(decode({"\x1b["}, true)), describe({{0xDB, 0x1A, '[', kAlt}}));
-  EXPECT_EQ(describe(decode({"\x1bO"}, true)), describe({{'O', 0x18, 'O', kShift | kAlt}}));
-  EXPECT_EQ(describe(decode({"\x1b\x1b["}, true)), describe({kEsc, {0xDB, 0x1A, '[', kAlt}}));
-  EXPECT_EQ(describe(decode({"\x1b[1;"}, true)), describe({}));
-  EXPECT_EQ(describe(decode({"\x1b[M "}, true)), describe({}));
-  EXPECT_EQ(describe(decode({"a"}, true)), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(decode({"\x1b"}, true)), describe({kEsc}));
+  EXPECT_EQ(describeEvents(decode({"\x1b\x1b"}, true)), describe({kEsc, kEsc}));
+  EXPECT_EQ(describeEvents(decode({"\x1b["}, true)), describe({{0xDB, 0x1A, '[', kAlt}}));
+  EXPECT_EQ(describeEvents(decode({"\x1bO"}, true)), describe({{'O', 0x18, 'O', kShift | kAlt}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b\x1b["}, true)), describe({kEsc, {0xDB, 0x1A, '[', kAlt}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[1;"}, true)), describe({}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[M "}, true)), describe({}));
+  EXPECT_EQ(describeEvents(decode({"a"}, true)), describe({kLetterA}));
 }
 
 TEST(KeyDecoderExpiry, SaysWhenSomethingWaitsAndStartsAfreshAfterwards) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   EXPECT_FALSE(decoder.awaitsSequence());
   decoder.feed(reinterpret_cast<const uint8_t*>("\x1b[1;"), 4, keys);
   EXPECT_TRUE(decoder.awaitsSequence());
   decoder.expire(keys);
   EXPECT_FALSE(decoder.awaitsSequence());
   decoder.feed(reinterpret_cast<const uint8_t*>("a"), 1, keys);
-  EXPECT_EQ(describe(keys), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
   // A partly read character is no sequence: nothing to wait for.
-  keys.clear();
+  keys.events.clear();
   decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   EXPECT_FALSE(decoder.awaitsSequence());
 }
 
 TEST(KeyDecoderStream, LineEndsAreEnterAndCrLfIsOne) {
   using LineEnds = KeyDecoder::LineEnds;
-  EXPECT_EQ(describe(decode({"\r\n"}, false, LineEnds::Stream)), describe({kEnter}));
-  EXPECT_EQ(describe(decode({"\r", "\n"}, false, LineEnds::Stream)), describe({kEnter}));
-  EXPECT_EQ(describe(decode({"\n"}, false, LineEnds::Stream)), describe({kEnter}));
-  EXPECT_EQ(describe(decode({"\n\r"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
-  EXPECT_EQ(describe(decode({"\r\r\n"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
-  EXPECT_EQ(describe(decode({"a\r", "a\n"}, false, LineEnds::Stream)),
+  EXPECT_EQ(describeEvents(decode({"\r\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\r", "\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\n\r"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\r\r\n"}, false, LineEnds::Stream)),
+            describe({kEnter, kEnter}));
+  EXPECT_EQ(describeEvents(decode({"a\r", "a\n"}, false, LineEnds::Stream)),
             describe({kLetterA, kEnter, kLetterA, kEnter}));
 }
 
 TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Stream);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   decoder.feed(reinterpret_cast<const uint8_t*>("\x1b"), 1, keys);
   decoder.finish(keys);
-  EXPECT_EQ(describe(keys), describe({kEsc}));
-  keys.clear();
+  EXPECT_EQ(describeEvents(keys.events), describe({kEsc}));
+  keys.events.clear();
   decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   decoder.finish(keys);
   decoder.feed(reinterpret_cast<const uint8_t*>("\x94"
                                                 "a"),
                2, keys);
-  EXPECT_EQ(describe(keys), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
 }
 
 TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
   TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   EXPECT_EQ(
-      describe(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
+      describeEvents(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
       describe({{'L', 0x26, 0xC4, kShift}, {'L', 0x26, 0xE4, 0}, {0xC0, 0x29, 0xA8, kShift}}));
 }
 

@@ -14,6 +14,8 @@ struct NamedKeyEntry {
   bool enhanced;
 };
 
+constexpr uint16_t kEqualsKey = 0xBB;  // the main block's = key (VK_OEM_PLUS)
+
 // Indexed by NamedKey.
 constexpr NamedKeyEntry kNamedKeys[] = {
     {VirtualKey::kUp, ScanCode::kUp, 0, true},
@@ -37,6 +39,7 @@ constexpr NamedKeyEntry kNamedKeys[] = {
     {VirtualKey::kSubtract, ScanCode::kSubtract, '-', false},
     {VirtualKey::kAdd, ScanCode::kAdd, '+', false},
     {VirtualKey::kDecimal, ScanCode::kDecimal, '.', false},
+    {kEqualsKey, 0x0D, '=', false},  // the console has no keypad =: the main block's
     {VirtualKey::kNumpad0 + 0, ScanCode::kKeypadDigit[0], '0', false},
     {VirtualKey::kNumpad0 + 1, ScanCode::kKeypadDigit[1], '1', false},
     {VirtualKey::kNumpad0 + 2, ScanCode::kKeypadDigit[2], '2', false},
@@ -70,28 +73,120 @@ constexpr NamedKeyEntry kNamedKeys[] = {
 };
 static_assert(std::size(kNamedKeys) == static_cast<size_t>(NamedKey::F20) + 1);
 
-KeyPress pressOf(KeyboardLayout::Key key, uint8_t character, uint32_t modifiers) {
+constexpr uint8_t kCsi = static_cast<uint8_t>(KeyTable::Introducer::Csi);
+constexpr uint8_t kSs3 = static_cast<uint8_t>(KeyTable::Introducer::Ss3);
+constexpr uint8_t kLinux = static_cast<uint8_t>(KeyTable::Introducer::LinuxConsole);
+
+// xterm, VT220, the Linux console, rxvt and kitty's classic forms. The letter forms come after
+// both introducers ("Esc [ A", "Esc O A"); the application keypad only after Esc O.
+constexpr KeyTable::SequenceEntry kSequences[] = {
+    {kCsi | kSs3, 'A', 0, NamedKey::Up, 0},
+    {kCsi | kSs3, 'B', 0, NamedKey::Down, 0},
+    {kCsi | kSs3, 'C', 0, NamedKey::Right, 0},
+    {kCsi | kSs3, 'D', 0, NamedKey::Left, 0},
+    {kCsi | kSs3, 'E', 0, NamedKey::Clear, 0},
+    {kCsi | kSs3, 'F', 0, NamedKey::End, 0},
+    {kCsi | kSs3, 'H', 0, NamedKey::Home, 0},
+    {kCsi | kSs3, 'P', 0, NamedKey::F1, 0},
+    {kCsi | kSs3, 'Q', 0, NamedKey::F2, 0},
+    {kCsi | kSs3, 'R', 0, NamedKey::F3, 0},
+    {kCsi | kSs3, 'S', 0, NamedKey::F4, 0},
+    {kCsi, 'Z', 0, NamedKey::Tab, ControlKey::kShift},
+    {kSs3, 'M', 0, NamedKey::KeypadEnter, 0},
+    {kSs3, 'X', 0, NamedKey::KeypadEqual, 0},
+    {kSs3, 'j', 0, NamedKey::KeypadMultiply, 0},
+    {kSs3, 'k', 0, NamedKey::KeypadPlus, 0},
+    {kSs3, 'm', 0, NamedKey::KeypadMinus, 0},
+    {kSs3, 'n', 0, NamedKey::KeypadDecimal, 0},
+    {kSs3, 'o', 0, NamedKey::KeypadDivide, 0},
+    {kSs3, 'p', 0, NamedKey::Keypad0, 0},
+    {kSs3, 'q', 0, NamedKey::Keypad1, 0},
+    {kSs3, 'r', 0, NamedKey::Keypad2, 0},
+    {kSs3, 's', 0, NamedKey::Keypad3, 0},
+    {kSs3, 't', 0, NamedKey::Keypad4, 0},
+    {kSs3, 'u', 0, NamedKey::Keypad5, 0},
+    {kSs3, 'v', 0, NamedKey::Keypad6, 0},
+    {kSs3, 'w', 0, NamedKey::Keypad7, 0},
+    {kSs3, 'x', 0, NamedKey::Keypad8, 0},
+    {kSs3, 'y', 0, NamedKey::Keypad9, 0},
+    {kLinux, 'A', 0, NamedKey::F1, 0},
+    {kLinux, 'B', 0, NamedKey::F2, 0},
+    {kLinux, 'C', 0, NamedKey::F3, 0},
+    {kLinux, 'D', 0, NamedKey::F4, 0},
+    {kLinux, 'E', 0, NamedKey::F5, 0},
+    {kCsi, '~', 1, NamedKey::Home, 0},
+    {kCsi, '~', 2, NamedKey::Insert, 0},
+    {kCsi, '~', 3, NamedKey::Delete, 0},
+    {kCsi, '~', 4, NamedKey::End, 0},
+    {kCsi, '~', 5, NamedKey::PageUp, 0},
+    {kCsi, '~', 6, NamedKey::PageDown, 0},
+    {kCsi, '~', 7, NamedKey::Home, 0},
+    {kCsi, '~', 8, NamedKey::End, 0},
+    {kCsi, '~', 11, NamedKey::F1, 0},
+    {kCsi, '~', 12, NamedKey::F2, 0},
+    {kCsi, '~', 13, NamedKey::F3, 0},
+    {kCsi, '~', 14, NamedKey::F4, 0},
+    {kCsi, '~', 15, NamedKey::F5, 0},
+    {kCsi, '~', 17, NamedKey::F6, 0},
+    {kCsi, '~', 18, NamedKey::F7, 0},
+    {kCsi, '~', 19, NamedKey::F8, 0},
+    {kCsi, '~', 20, NamedKey::F9, 0},
+    {kCsi, '~', 21, NamedKey::F10, 0},
+    {kCsi, '~', 23, NamedKey::F11, 0},
+    {kCsi, '~', 24, NamedKey::F12, 0},
+    {kCsi, '~', 25, NamedKey::F13, 0},
+    {kCsi, '~', 26, NamedKey::F14, 0},
+    {kCsi, '~', 28, NamedKey::F15, 0},
+    {kCsi, '~', 29, NamedKey::F16, 0},
+    {kCsi, '~', 31, NamedKey::F17, 0},
+    {kCsi, '~', 32, NamedKey::F18, 0},
+    {kCsi, '~', 33, NamedKey::F19, 0},
+    {kCsi, '~', 34, NamedKey::F20, 0},
+    {kCsi, '~', 57427, NamedKey::Clear, 0},  // kitty's keypad 5 without Num Lock
+};
+
+// rxvt marks Shift, Ctrl and both by its final in the place of "~".
+struct RxvtFinal {
+  uint8_t final;
+  uint32_t modifiers;
+};
+constexpr RxvtFinal kRxvtFinals[] = {
+    {'$', ControlKey::kShift},
+    {'^', ControlKey::kLeftCtrl},
+    {'@', ControlKey::kLeftCtrl | ControlKey::kShift},
+};
+
+KeyEvent keyOf(uint16_t virtualKey, uint16_t scanCode, uint8_t character, uint32_t modifiers) {
+  KeyEvent key;
+  key.virtualKeyCode = virtualKey;
+  key.virtualScanCode = scanCode;
+  key.character = character;
+  key.controlKeyState = modifiers;
+  return key;
+}
+
+KeyEvent pressOf(KeyboardLayout::Key key, uint8_t character, uint32_t modifiers) {
   if (key.shift) modifiers |= ControlKey::kShift;
-  return {key.virtualKey, key.scanCode, character, modifiers};
+  return keyOf(key.virtualKey, key.scanCode, character, modifiers);
 }
 
 }  // namespace
 
-KeyPress KeyTable::named(NamedKey key, uint32_t modifiers) {
+KeyEvent KeyTable::named(NamedKey key, uint32_t modifiers) {
   const NamedKeyEntry& entry = kNamedKeys[static_cast<size_t>(key)];
   if (entry.enhanced) modifiers |= ControlKey::kEnhancedKey;
-  return {entry.virtualKey, entry.scanCode, entry.character, modifiers};
+  return keyOf(entry.virtualKey, entry.scanCode, entry.character, modifiers);
 }
 
-KeyPress KeyTable::control(uint8_t byte) {
+KeyEvent KeyTable::control(uint8_t byte) {
   constexpr uint32_t kCtrl = ControlKey::kLeftCtrl;
   constexpr uint32_t kCtrlShift = ControlKey::kLeftCtrl | ControlKey::kShift;
   switch (byte) {
-    case 0: return {VirtualKey::kSpace, ScanCode::kSpace, 0, kCtrl};
+    case 0: return keyOf(VirtualKey::kSpace, ScanCode::kSpace, 0, kCtrl);
     case 8:
     case 127: return named(NamedKey::Backspace);
     case 9: return named(NamedKey::Tab);
-    case 10: return {VirtualKey::kReturn, ScanCode::kEnter, 10, kCtrl};
+    case 10: return keyOf(VirtualKey::kReturn, ScanCode::kEnter, 10, kCtrl);
     case 13: return named(NamedKey::Enter);
     case 27: return named(NamedKey::Escape);
     case 28: return pressOf(KeyboardLayout::labelled('\\'), 28, kCtrl);
@@ -106,6 +201,58 @@ KeyPress KeyTable::control(uint8_t byte) {
   return {};
 }
 
-KeyPress KeyTable::typed(char32_t character) {
+KeyEvent KeyTable::typed(char32_t character) {
   return pressOf(KeyboardLayout::typing(character), CodePage::windows1251Byte(character), 0);
+}
+
+uint32_t KeyTable::modifiers(uint32_t parameter, ModifierBits bits) {
+  if (parameter < 2) return 0;
+  const uint32_t held = parameter - 1;
+  const uint32_t meta = bits == ModifierBits::Kitty ? 32 : 8;
+  uint32_t state = 0;
+  if (held & 1) state |= ControlKey::kShift;
+  if (held & (2 | meta)) state |= ControlKey::kLeftAlt;
+  if (held & 4) state |= ControlKey::kLeftCtrl;
+  if (bits == ModifierBits::Kitty) {
+    if (held & 64) state |= ControlKey::kCapsLock;
+    if (held & 128) state |= ControlKey::kNumLock;
+  }
+  return state;
+}
+
+std::span<const KeyTable::SequenceEntry> KeyTable::sequences() {
+  return kSequences;
+}
+
+bool KeyTable::sequenceKey(Introducer introducer, uint8_t final, uint32_t number, NamedKey& key,
+                           uint32_t& modifiers) {
+  modifiers = 0;
+  if (introducer == Introducer::Csi) {
+    for (const RxvtFinal& rxvt : kRxvtFinals) {
+      if (rxvt.final == final) {
+        final = '~';
+        modifiers = rxvt.modifiers;
+      }
+    }
+  }
+  if (final != '~') {
+    if (number > 1) return false;  // a count, as in "Esc [ 5 A", is no key
+    number = 0;
+  }
+  const auto form = static_cast<uint8_t>(introducer);
+  for (const SequenceEntry& entry : kSequences) {
+    if (entry.final == final && entry.number == number && (entry.introducers & form) != 0) {
+      key = entry.key;
+      modifiers |= entry.modifiers;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool KeyTable::isCsiKeyFinal(uint8_t final) {
+  for (const SequenceEntry& entry : kSequences) {
+    if (entry.final == final && (entry.introducers & kCsi) != 0) return true;
+  }
+  return false;
 }

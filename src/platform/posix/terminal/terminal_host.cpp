@@ -44,10 +44,16 @@
 // (keyboard_modes.h, kitty_keys.h); terminals that do not know them ignore the request.
 //
 // Input: raw mode (terminal_session.h), ppoll() and read() on standard input, the bytes decoded
-// by KeyDecoder. pause() waits in ppoll() without a time-out while nothing is pending: a key, a
-// resize or a continue ends the wait at once (their signals are held back while pause() looks
-// at what is pending, and let in by ppoll() itself). While a lone Esc waits for the rest of a
-// sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc key.
+// by KeyDecoder. The host reads one byte at a time and only while the device asks for a key:
+// the kernel cannot take back what was read, so the bytes typed after the Enter that ends the
+// line stay with the terminal for whatever reads it next (the shell). How many bytes are
+// waiting is asked once (FIONREAD) after each wait; that many are read without another wait.
+// Where the terminal reports releases, close() reads on up to the releases of the keys still
+// held (the Enter), and no further. pause() waits in ppoll() without a time-out while nothing is
+// pending: a key, a resize or a continue ends the wait at once (their signals are held back while
+// pause() looks at what is pending, and let in by ppoll() itself). While a lone Esc waits for the
+// rest of a sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc
+// key.
 //
 // Job control. While the process group is not the terminal's foreground group (started with
 // &, or continued with bg) the terminal is the shell's: nothing is drawn, no key is read and
@@ -76,8 +82,8 @@
 #include <utility>
 
 #include "cell_glyph.h"
-#include "keyboard_modes.h"
 #include "terminal_session.h"
+#include "typed_ahead.h"
 
 namespace {
 
@@ -296,32 +302,53 @@ void TerminalHost::pause() {
 }
 
 // Waits up to `timeoutMilliseconds` (-1: without a time-out) for input under the signal mask
-// `waitMask` (nullptr: the mask in force) and decodes what one read gives. In the background
-// the keys typed are the shell's: nothing is read.
+// `waitMask` (nullptr: the mask in force), then reads what is there up to the first key. In the
+// background the keys typed are the shell's: nothing is read.
 void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) {
-  if (keys_.ended() || closed_ || (keysRaw_ && !TerminalSession::inForeground())) return;
-  expireEscapeIfDue();
-  if (!keys_.empty()) timeoutMilliseconds = 0;
-
-  const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
-  pollfd input{inputFd_, POLLIN, 0};
-  const int ready = ppoll(&input, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, waitMask);
-  if (ready < 0) return;  // a signal: the caller looks again
-  if (ready == 0) {
+  if (keys_.ended() || closed_) return;
+  if (unreadBytes_ == 0) {
+    if (keysRaw_ && !TerminalSession::inForeground()) return;
     expireEscapeIfDue();
-    return;
-  }
-  if ((input.revents & POLLIN) != 0) {
-    uint8_t bytes[256];
-    const ssize_t count = ::read(inputFd_, bytes, sizeof bytes);
-    if (count > 0) {
-      decode(bytes, static_cast<size_t>(count));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-      endOfInput();
+    if (!keys_.empty()) timeoutMilliseconds = 0;
+
+    const timespec timeout{timeoutMilliseconds / 1000, (timeoutMilliseconds % 1000) * 1000000L};
+    pollfd input{inputFd_, POLLIN, 0};
+    const int ready = ppoll(&input, 1, timeoutMilliseconds < 0 ? nullptr : &timeout, waitMask);
+    if (ready < 0) return;  // a signal: the caller looks again
+    if (ready == 0) {
+      expireEscapeIfDue();
+      return;
     }
-  } else if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    endOfInput();
+    if ((input.revents & POLLIN) == 0) {
+      if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endOfInput();
+      return;
+    }
+    int waiting = 0;
+    if (ioctl(inputFd_, FIONREAD, &waiting) != 0 || waiting < 1) waiting = 1;
+    unreadBytes_ = waiting;
+    if (keysRaw_) signalKeys_.read(inputFd_);
   }
+  readBytes();
+}
+
+// One byte at a time until a key is complete or the bytes known to be there are read. A byte
+// typed before raw mode is read as it was typed (typed_ahead.h).
+void TerminalHost::readBytes() {
+  while (unreadBytes_ > 0 && keys_.empty()) {
+    uint8_t byte = 0;
+    const ssize_t count = ::read(inputFd_, &byte, 1);
+    if (count == 1) {
+      --unreadBytes_;
+      decoder_.feedByte(keysRaw_ ? TypedAhead::take(byte) : byte, *this);
+      if (pendingSignal_ != 0) signalAfterReleases();
+    } else if (count < 0 && errno == EINTR) {
+      return;  // the caller looks again
+    } else {
+      unreadBytes_ = 0;
+      if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) endOfInput();
+    }
+  }
+  if (unreadBytes_ == 0 && decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
 }
 
 // The continue that ends the stop is held back until ppoll() lets it in, so the wait ends at
@@ -332,19 +359,9 @@ void TerminalHost::waitForForeground(const sigset_t* waitMask) {
   ppoll(nullptr, 0, &second, waitMask);
 }
 
-void TerminalHost::decode(const uint8_t* bytes, size_t count) {
-  presses_.clear();
-  decoder_.feed(bytes, count, presses_);
-  queue(presses_);
-  if (pendingSignal_ != 0) signalAfterReleases();
-  if (decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
-}
-
 void TerminalHost::expireEscapeIfDue() {
   if (!decoder_.awaitsSequence() || Clock::now() < escapeDeadline_) return;
-  presses_.clear();
-  decoder_.expire(presses_);
-  queue(presses_);
+  decoder_.expire(*this);
 }
 
 // Rounded up: a wait of 0 for the last fraction of a millisecond would spin.
@@ -355,32 +372,20 @@ int TerminalHost::millisecondsUntilEscapeExpires() const {
 
 // What waits is decided, then the line is finished as Enter would finish it.
 void TerminalHost::endOfInput() {
-  presses_.clear();
-  decoder_.finish(presses_);
-  queue(presses_);
+  decoder_.finish(*this);
   keys_.finish();
 }
 
-void TerminalHost::queue(const std::vector<KeyPress>& presses) {
-  for (const KeyPress& press : presses) {
-    if (keysRaw_ && press.motion != KeyPress::Motion::Up) {
-      const int signal = KeyboardModes::signalOfKey(inputFd_, press.character);
-      if (signal != 0) {
-        pendingSignal_ = signal;
-        continue;
-      }
-    }
-    KeyEvent key;
-    key.virtualKeyCode = press.virtualKey;
-    key.virtualScanCode = press.scanCode;
-    key.character = press.character;
-    key.controlKeyState = press.modifiers;
-    if (press.motion == KeyPress::Motion::Press) {
-      keys_.queueStroke(key);
-    } else {
-      keys_.queueMotion(key, press.motion == KeyPress::Motion::Down);
+// The one place where a signal key sent as a sequence is taken: its press becomes the signal.
+void TerminalHost::take(const KeyEvent& event) {
+  if (keysRaw_ && event.keyDown) {
+    const int signal = signalKeys_.signalOf(event.character);
+    if (signal != 0) {
+      pendingSignal_ = signal;
+      return;
     }
   }
+  keys_.queue(event);
 }
 
 // The release of a key still held (the Enter that finished the line) would otherwise come

@@ -6,13 +6,16 @@
 // Its files, in the order the data flows through them:
 //
 //   keyboard bytes
-//     terminal_session     raw mode on standard input (and the signals that undo it)
-//     terminal_host        poll() and read() of what the terminal sends
-//     key_decoder          control bytes, escape sequences and characters as key presses,
+//     terminal_session     raw mode on standard input (and the signals that undo it),
+//       typed_ahead          the keys typed before it, as they were typed
+//     terminal_host        poll() and read() of what the terminal sends, a byte at a time
+//     key_decoder          control bytes, escape sequences and characters as key events,
+//       control_sequence     the fields of a sequence,
+//       kitty_keys           the sequences of the terminals that tell every key,
 //       terminal_encoding    the characters decoded from the terminal's encoding,
 //       key_table            each key's virtual key, scan code and Windows-1251 byte
 //                            (output/keyboard_layout, code_page)
-//     output/key_event_queue  each press as a key-down and a key-up event, for the device
+//     output/key_event_queue  the key-down and key-up events, for the device
 //   the console device's cell operations
 //     code_page            each written byte as the character of the output code page
 //     cell_grid            the window's cells
@@ -31,11 +34,12 @@
 #include "console_host.h"
 #include "key_decoder.h"
 #include "key_event_queue.h"
+#include "keyboard_modes.h"
 #include "screen_buffer.h"
 #include "screen_renderer.h"
 #include "terminal_encoding.h"
 
-class TerminalHost final : public ConsoleHost {
+class TerminalHost final : public ConsoleHost, private KeySink {
  public:
   // The output code page at open, as on a Russian console.
   static constexpr uint32_t kStartOutputCodePage = 866;
@@ -93,11 +97,11 @@ class TerminalHost final : public ConsoleHost {
   void writeToTerminal(const std::string& bytes);
   bool sendToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
+  void readBytes();
   void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
-  void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
-  void queue(const std::vector<KeyPress>& presses);
+  void take(const KeyEvent& event) override;  // KeySink: each key event decoded
   void awaitKeyReleases();
   void signalAfterReleases();
   int millisecondsUntilEscapeExpires() const;
@@ -117,8 +121,9 @@ class TerminalHost final : public ConsoleHost {
   uint32_t outputCodePage_ = kStartOutputCodePage;
   uint32_t inputMode_ = kStartInputMode;
   KeyDecoder decoder_;
-  KeyEventQueue keys_;                  // key events read and not yet taken; the end of input
-  std::vector<KeyPress> presses_;       // decoded presses, reused
-  Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
+  KeyEventQueue keys_;                    // key events read and not yet taken; the end of input
+  int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
+  KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
+  Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key
   int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
 };

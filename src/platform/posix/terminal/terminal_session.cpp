@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "keyboard_modes.h"  // given up and asked for with the settings
+#include "typed_ahead.h"     // what waits when raw mode comes was typed under the old settings
 
 namespace {
 
@@ -105,6 +106,7 @@ bool enterRawMode() {
   if (!session.entered || !ownsTerminal(session.fd)) return true;
   if (!takeSettings()) return false;
   session.rawInForce = 1;
+  TypedAhead::note(session.fd, session.saved.c_iflag);
   if (setSettings(session.raw)) {
     KeyboardModes::request(session.fd);
     return true;
