@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "key_events.h"
+#include "key_table.h"
 #include "system_converter.h"
 
 namespace {
@@ -326,6 +329,186 @@ TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
                2, keys);
   EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
 }
+
+// ---- Every sequence of the key table ----
+
+// The function keys: Fn has the virtual key 0x70 + n - 1 and the scan codes of a PC keyboard.
+constexpr Key functionKey(int n) {
+  constexpr uint16_t kScan[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44,
+                                0x57, 0x58, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B};
+  return {static_cast<uint16_t>(0x70 + n - 1), kScan[n - 1], 0, 0};
+}
+// Keypad digit d with Num Lock: the virtual key 0x60 + d, the scan code of its key.
+constexpr Key keypadDigit(int d) {
+  constexpr uint16_t kScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  return {static_cast<uint16_t>(0x60 + d), kScan[d], static_cast<uint8_t>('0' + d), 0};
+}
+constexpr Key kClear{0x0C, 0x4C, 0, 0};
+
+struct SequenceCase {
+  const char* bytes;
+  Key key;
+};
+
+// One case for each entry of the table, by the form a terminal sends.
+const SequenceCase kEverySequence[] = {
+    // CSI and SS3 letters.
+    {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
+    {"\x1b[E", kClear}, {"\x1b[F", kEnd}, {"\x1b[H", kHome}, {"\x1b[P", functionKey(1)},
+    {"\x1b[Q", functionKey(2)}, {"\x1b[R", functionKey(3)}, {"\x1b[S", functionKey(4)},
+    {"\x1b[Z", with(kTab, kShift)},
+    {"\x1bOA", kUp}, {"\x1bOB", kDown}, {"\x1bOC", kRight}, {"\x1bOD", kLeft},
+    {"\x1bOE", kClear}, {"\x1bOF", kEnd}, {"\x1bOH", kHome}, {"\x1bOP", functionKey(1)},
+    {"\x1bOQ", functionKey(2)}, {"\x1bOR", functionKey(3)}, {"\x1bOS", functionKey(4)},
+    // The application keypad.
+    {"\x1bOM", with(kEnter, kEnhanced)}, {"\x1bOX", {0xBB, 0x0D, '=', 0}},
+    {"\x1bOj", {0x6A, 0x37, '*', 0}}, {"\x1bOk", {0x6B, 0x4E, '+', 0}},
+    {"\x1bOm", {0x6D, 0x4A, '-', 0}}, {"\x1bOn", {0x6E, 0x53, '.', 0}},
+    {"\x1bOo", {0x6F, 0x35, '/', kEnhanced}},
+    {"\x1bOp", keypadDigit(0)}, {"\x1bOq", keypadDigit(1)}, {"\x1bOr", keypadDigit(2)},
+    {"\x1bOs", keypadDigit(3)}, {"\x1bOt", keypadDigit(4)}, {"\x1bOu", keypadDigit(5)},
+    {"\x1bOv", keypadDigit(6)}, {"\x1bOw", keypadDigit(7)}, {"\x1bOx", keypadDigit(8)},
+    {"\x1bOy", keypadDigit(9)},
+    // The Linux console's F1 to F5.
+    {"\x1b[[A", functionKey(1)}, {"\x1b[[B", functionKey(2)}, {"\x1b[[C", functionKey(3)},
+    {"\x1b[[D", functionKey(4)}, {"\x1b[[E", functionKey(5)},
+    // VT220's numbers, rxvt's Home and End, kitty's keypad 5.
+    {"\x1b[1~", kHome}, {"\x1b[2~", kInsert}, {"\x1b[3~", kDelete}, {"\x1b[4~", kEnd},
+    {"\x1b[5~", kPageUp}, {"\x1b[6~", kPageDown}, {"\x1b[7~", kHome}, {"\x1b[8~", kEnd},
+    {"\x1b[11~", functionKey(1)}, {"\x1b[12~", functionKey(2)}, {"\x1b[13~", functionKey(3)},
+    {"\x1b[14~", functionKey(4)}, {"\x1b[15~", functionKey(5)}, {"\x1b[17~", functionKey(6)},
+    {"\x1b[18~", functionKey(7)}, {"\x1b[19~", functionKey(8)}, {"\x1b[20~", functionKey(9)},
+    {"\x1b[21~", functionKey(10)}, {"\x1b[23~", functionKey(11)}, {"\x1b[24~", functionKey(12)},
+    {"\x1b[25~", functionKey(13)}, {"\x1b[26~", functionKey(14)}, {"\x1b[28~", functionKey(15)},
+    {"\x1b[29~", functionKey(16)}, {"\x1b[31~", functionKey(17)}, {"\x1b[32~", functionKey(18)},
+    {"\x1b[33~", functionKey(19)}, {"\x1b[34~", functionKey(20)}, {"\x1b[57427~", kClear},
+    // rxvt's Shift, Ctrl and Ctrl+Shift finals.
+    {"\x1b[3$", with(kDelete, kShift)}, {"\x1b[5^", with(kPageUp, kCtrl)},
+    {"\x1b[17@", with(functionKey(6), kCtrl | kShift)},
+};
+
+TEST(KeyTableSequences, EachGivesItsKey) {
+  for (const SequenceCase& c : kEverySequence) {
+    EXPECT_EQ(describeEvents(decode({c.bytes})), describe({c.key})) << c.bytes + 1;
+  }
+}
+
+// The bytes of each entry of the table, in each of its forms, are among the cases above.
+TEST(KeyTableSequences, EveryEntryHasItsCase) {
+  std::vector<std::string> tested;
+  for (const SequenceCase& c : kEverySequence) tested.emplace_back(c.bytes);
+  using KeyTable::Introducer;
+  const std::pair<Introducer, const char*> kIntroducers[] = {
+      {Introducer::Csi, "\x1b["}, {Introducer::Ss3, "\x1bO"}, {Introducer::LinuxConsole, "\x1b[["}};
+  size_t forms = 0;
+  for (const KeyTable::SequenceEntry& entry : KeyTable::sequences()) {
+    for (const auto& [introducer, opening] : kIntroducers) {
+      if ((entry.introducers & static_cast<uint8_t>(introducer)) == 0) continue;
+      std::string bytes = opening;
+      if (entry.number != 0) bytes += std::to_string(entry.number);
+      bytes += static_cast<char>(entry.final);
+      ++forms;
+      EXPECT_NE(std::find(tested.begin(), tested.end(), bytes), tested.end()) << bytes.substr(1);
+    }
+  }
+  EXPECT_EQ(forms + 3, tested.size()) << "the three rxvt finals besides the table's forms";
+}
+
+// The modifier parameter of each protocol, every bit alone: Meta is Alt in both, kitty's bit 8
+// (Super) and 16 (Hyper) have no flag, kitty's lock bits are the console's lock flags.
+TEST(KeyTableModifiers, EachBitInEachProtocol) {
+  using KeyTable::ModifierBits;
+  struct Case {
+    uint32_t parameter;
+    uint32_t xterm;
+    uint32_t kitty;
+  };
+  const Case kCases[] = {
+      {0, 0, 0},
+      {1, 0, 0},
+      {1 + 1, kShift, kShift},
+      {1 + 2, kAlt, kAlt},
+      {1 + 4, kCtrl, kCtrl},
+      {1 + 8, kAlt, 0},
+      {1 + 16, 0, 0},
+      {1 + 32, 0, kAlt},
+      {1 + 64, 0, ControlKey::kCapsLock},
+      {1 + 128, 0, ControlKey::kNumLock},
+      {1 + 7, kShift | kAlt | kCtrl, kShift | kAlt | kCtrl},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(KeyTable::modifiers(c.parameter, ModifierBits::Xterm), c.xterm) << c.parameter;
+    EXPECT_EQ(KeyTable::modifiers(c.parameter, ModifierBits::Kitty), c.kitty) << c.parameter;
+  }
+}
+
+// ---- Reply strings ----
+
+// A terminal's answers, as they come late between typed keys: each is read to its end and gives
+// no key, however it is split.
+const char* const kReplies[] = {
+    "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\",     // OSC, ended by ST
+    "\x1b]10;rgb:ffff/ffff/ffff\x07",       // OSC, ended by BEL
+    "\x1bP1$r0;1m\x1b\\",                   // DCS (DECRQSS)
+    "\x1bP>|kitty(0.26.5)\x1b\\",           // DCS (XTVERSION)
+    "\x1b_Gi=31;OK\x1b\\",                  // APC (kitty's graphics)
+    "\x1b^private message\x1b\\",           // PM
+    "\x1bXstart of string\x1b\\",           // SOS
+    "\x1b]2;\xD0\xBC\xD0\xB8\xD1\x80\x1b\\",  // OSC with UTF-8 text
+};
+
+TEST(KeyDecoderReplyStrings, AreNoKeysSplitAtEveryByte) {
+  const std::vector<Key> around = {kLetterA, {'B', 0x30, 'b', 0}};
+  for (const char* reply : kReplies) {
+    const std::string bytes = std::string("a") + reply + "b";
+    EXPECT_EQ(describeEvents(decode({bytes})), describe(around)) << reply + 1;
+    for (size_t at = 1; at < bytes.size(); ++at) {
+      EXPECT_EQ(describeEvents(decode({bytes.substr(0, at), bytes.substr(at)})), describe(around))
+          << reply + 1 << " split at " << at;
+    }
+    std::vector<std::string> singleBytes;
+    for (const char byte : bytes) singleBytes.emplace_back(1, byte);
+    EXPECT_EQ(describeEvents(decode(singleBytes)), describe(around)) << reply + 1;
+  }
+}
+
+// Waiting changes nothing: the rest of a string may come later.
+TEST(KeyDecoderReplyStrings, OutlastTheWaitForASequence) {
+  TerminalEncoding encoding("UTF-8");
+  KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
+  KeyEvents keys;
+  const std::string first = "\x1b]11;rgb:1e1e";
+  decoder.feed(reinterpret_cast<const uint8_t*>(first.data()), first.size(), keys);
+  EXPECT_FALSE(decoder.awaitsSequence());
+  decoder.expire(keys);
+  const std::string rest = "/1e1e/1e1e\x1b\\a";
+  decoder.feed(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), keys);
+  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
+}
+
+// What ends a string that a terminal never finished, and what comes of the bytes after it.
+INSTANTIATE_TEST_SUITE_P(
+    UnfinishedStrings, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"enter_ends_a_string_and_counts", "\x1b]11;rgb\ra", {kEnter, kLetterA}},
+        DecoderCase{"an_esc_begins_a_sequence", "\x1bPabc\x1b[A", {kUp}},
+        DecoderCase{"cancel_ends_a_string", "\x1b_abc\x18" "a", {kLetterA}},
+        DecoderCase{"over_long_is_given_up",
+                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength, 'x') + "ab",
+                    {kLetterA, {'B', 0x30, 'b', 0}}},
+        DecoderCase{"just_short_enough_is_read_whole",
+                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength - 1, 'x') + "\x07" "a",
+                    {kLetterA}}));
+
+// kitty's `u` form: the key and the text it types, space and punctuation included.
+INSTANTIATE_TEST_SUITE_P(
+    KittyText, KeyDecoderTable,
+    testing::Values(DecoderCase{"space", "\x1b[32;;32u", {{0x20, 0x39, ' ', 0}}},
+                    DecoderCase{"shift_space", "\x1b[32;2;32u", {{0x20, 0x39, ' ', kShift}}},
+                    DecoderCase{"shifted_digit", "\x1b[52:36;2;36u", {{'4', 0x05, '$', kShift}}},
+                    DecoderCase{"without_text", "\x1b[97u", {kLetterA}},
+                    DecoderCase{"cyrillic_text", "\x1b[1092::97;;1092u", {{'A', 0x1E, 0xF4, 0}}},
+                    DecoderCase{"control_in_text_is_no_text", "\x1b[97;;13u", {kLetterA}}));
 
 TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
   TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");

@@ -230,8 +230,11 @@ void KeyDecoder::stringByte(uint8_t byte, KeySink& keys) {
   } else if (byte < 0x20) {
     state_ = State::Ground;
     groundByte(byte, keys);
-  } else if (++stringLength_ > kMaxStringLength) {
-    state_ = State::Ground;
+  } else if (stringLength_ == kMaxStringLength) {
+    state_ = State::Ground;  // given up: this byte and those after it are keys again
+    groundByte(byte, keys);
+  } else {
+    ++stringLength_;
   }
 }
 

@@ -331,10 +331,11 @@ void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) 
   readBytes();
 }
 
-// One byte at a time until a key is complete or the bytes known to be there are read. A byte
-// typed before raw mode is read as it was typed (typed_ahead.h).
+// One byte at a time until a key event is complete or the bytes known to be there are read. A
+// byte typed before raw mode is read as it was typed (typed_ahead.h).
 void TerminalHost::readBytes() {
-  while (unreadBytes_ > 0 && keys_.empty()) {
+  const uint32_t queued = keys_.pending();
+  while (unreadBytes_ > 0 && keys_.pending() == queued) {
     uint8_t byte = 0;
     const ssize_t count = ::read(inputFd_, &byte, 1);
     if (count == 1) {
