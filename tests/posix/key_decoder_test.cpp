@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "key_events.h"
@@ -353,37 +353,86 @@ struct SequenceCase {
 // One case for each entry of the table, by the form a terminal sends.
 const SequenceCase kEverySequence[] = {
     // CSI and SS3 letters.
-    {"\x1b[A", kUp}, {"\x1b[B", kDown}, {"\x1b[C", kRight}, {"\x1b[D", kLeft},
-    {"\x1b[E", kClear}, {"\x1b[F", kEnd}, {"\x1b[H", kHome}, {"\x1b[P", functionKey(1)},
-    {"\x1b[Q", functionKey(2)}, {"\x1b[R", functionKey(3)}, {"\x1b[S", functionKey(4)},
+    {"\x1b[A", kUp},
+    {"\x1b[B", kDown},
+    {"\x1b[C", kRight},
+    {"\x1b[D", kLeft},
+    {"\x1b[E", kClear},
+    {"\x1b[F", kEnd},
+    {"\x1b[H", kHome},
+    {"\x1b[P", functionKey(1)},
+    {"\x1b[Q", functionKey(2)},
+    {"\x1b[R", functionKey(3)},
+    {"\x1b[S", functionKey(4)},
     {"\x1b[Z", with(kTab, kShift)},
-    {"\x1bOA", kUp}, {"\x1bOB", kDown}, {"\x1bOC", kRight}, {"\x1bOD", kLeft},
-    {"\x1bOE", kClear}, {"\x1bOF", kEnd}, {"\x1bOH", kHome}, {"\x1bOP", functionKey(1)},
-    {"\x1bOQ", functionKey(2)}, {"\x1bOR", functionKey(3)}, {"\x1bOS", functionKey(4)},
+    {"\x1bOA", kUp},
+    {"\x1bOB", kDown},
+    {"\x1bOC", kRight},
+    {"\x1bOD", kLeft},
+    {"\x1bOE", kClear},
+    {"\x1bOF", kEnd},
+    {"\x1bOH", kHome},
+    {"\x1bOP", functionKey(1)},
+    {"\x1bOQ", functionKey(2)},
+    {"\x1bOR", functionKey(3)},
+    {"\x1bOS", functionKey(4)},
     // The application keypad.
-    {"\x1bOM", with(kEnter, kEnhanced)}, {"\x1bOX", {0xBB, 0x0D, '=', 0}},
-    {"\x1bOj", {0x6A, 0x37, '*', 0}}, {"\x1bOk", {0x6B, 0x4E, '+', 0}},
-    {"\x1bOm", {0x6D, 0x4A, '-', 0}}, {"\x1bOn", {0x6E, 0x53, '.', 0}},
+    {"\x1bOM", with(kEnter, kEnhanced)},
+    {"\x1bOX", {0xBB, 0x0D, '=', 0}},
+    {"\x1bOj", {0x6A, 0x37, '*', 0}},
+    {"\x1bOk", {0x6B, 0x4E, '+', 0}},
+    {"\x1bOm", {0x6D, 0x4A, '-', 0}},
+    {"\x1bOn", {0x6E, 0x53, '.', 0}},
     {"\x1bOo", {0x6F, 0x35, '/', kEnhanced}},
-    {"\x1bOp", keypadDigit(0)}, {"\x1bOq", keypadDigit(1)}, {"\x1bOr", keypadDigit(2)},
-    {"\x1bOs", keypadDigit(3)}, {"\x1bOt", keypadDigit(4)}, {"\x1bOu", keypadDigit(5)},
-    {"\x1bOv", keypadDigit(6)}, {"\x1bOw", keypadDigit(7)}, {"\x1bOx", keypadDigit(8)},
+    {"\x1bOp", keypadDigit(0)},
+    {"\x1bOq", keypadDigit(1)},
+    {"\x1bOr", keypadDigit(2)},
+    {"\x1bOs", keypadDigit(3)},
+    {"\x1bOt", keypadDigit(4)},
+    {"\x1bOu", keypadDigit(5)},
+    {"\x1bOv", keypadDigit(6)},
+    {"\x1bOw", keypadDigit(7)},
+    {"\x1bOx", keypadDigit(8)},
     {"\x1bOy", keypadDigit(9)},
     // The Linux console's F1 to F5.
-    {"\x1b[[A", functionKey(1)}, {"\x1b[[B", functionKey(2)}, {"\x1b[[C", functionKey(3)},
-    {"\x1b[[D", functionKey(4)}, {"\x1b[[E", functionKey(5)},
+    {"\x1b[[A", functionKey(1)},
+    {"\x1b[[B", functionKey(2)},
+    {"\x1b[[C", functionKey(3)},
+    {"\x1b[[D", functionKey(4)},
+    {"\x1b[[E", functionKey(5)},
     // VT220's numbers, rxvt's Home and End, kitty's keypad 5.
-    {"\x1b[1~", kHome}, {"\x1b[2~", kInsert}, {"\x1b[3~", kDelete}, {"\x1b[4~", kEnd},
-    {"\x1b[5~", kPageUp}, {"\x1b[6~", kPageDown}, {"\x1b[7~", kHome}, {"\x1b[8~", kEnd},
-    {"\x1b[11~", functionKey(1)}, {"\x1b[12~", functionKey(2)}, {"\x1b[13~", functionKey(3)},
-    {"\x1b[14~", functionKey(4)}, {"\x1b[15~", functionKey(5)}, {"\x1b[17~", functionKey(6)},
-    {"\x1b[18~", functionKey(7)}, {"\x1b[19~", functionKey(8)}, {"\x1b[20~", functionKey(9)},
-    {"\x1b[21~", functionKey(10)}, {"\x1b[23~", functionKey(11)}, {"\x1b[24~", functionKey(12)},
-    {"\x1b[25~", functionKey(13)}, {"\x1b[26~", functionKey(14)}, {"\x1b[28~", functionKey(15)},
-    {"\x1b[29~", functionKey(16)}, {"\x1b[31~", functionKey(17)}, {"\x1b[32~", functionKey(18)},
-    {"\x1b[33~", functionKey(19)}, {"\x1b[34~", functionKey(20)}, {"\x1b[57427~", kClear},
+    {"\x1b[1~", kHome},
+    {"\x1b[2~", kInsert},
+    {"\x1b[3~", kDelete},
+    {"\x1b[4~", kEnd},
+    {"\x1b[5~", kPageUp},
+    {"\x1b[6~", kPageDown},
+    {"\x1b[7~", kHome},
+    {"\x1b[8~", kEnd},
+    {"\x1b[11~", functionKey(1)},
+    {"\x1b[12~", functionKey(2)},
+    {"\x1b[13~", functionKey(3)},
+    {"\x1b[14~", functionKey(4)},
+    {"\x1b[15~", functionKey(5)},
+    {"\x1b[17~", functionKey(6)},
+    {"\x1b[18~", functionKey(7)},
+    {"\x1b[19~", functionKey(8)},
+    {"\x1b[20~", functionKey(9)},
+    {"\x1b[21~", functionKey(10)},
+    {"\x1b[23~", functionKey(11)},
+    {"\x1b[24~", functionKey(12)},
+    {"\x1b[25~", functionKey(13)},
+    {"\x1b[26~", functionKey(14)},
+    {"\x1b[28~", functionKey(15)},
+    {"\x1b[29~", functionKey(16)},
+    {"\x1b[31~", functionKey(17)},
+    {"\x1b[32~", functionKey(18)},
+    {"\x1b[33~", functionKey(19)},
+    {"\x1b[34~", functionKey(20)},
+    {"\x1b[57427~", kClear},
     // rxvt's Shift, Ctrl and Ctrl+Shift finals.
-    {"\x1b[3$", with(kDelete, kShift)}, {"\x1b[5^", with(kPageUp, kCtrl)},
+    {"\x1b[3$", with(kDelete, kShift)},
+    {"\x1b[5^", with(kPageUp, kCtrl)},
     {"\x1b[17@", with(functionKey(6), kCtrl | kShift)},
 };
 
@@ -447,13 +496,13 @@ TEST(KeyTableModifiers, EachBitInEachProtocol) {
 // A terminal's answers, as they come late between typed keys: each is read to its end and gives
 // no key, however it is split.
 const char* const kReplies[] = {
-    "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\",     // OSC, ended by ST
-    "\x1b]10;rgb:ffff/ffff/ffff\x07",       // OSC, ended by BEL
-    "\x1bP1$r0;1m\x1b\\",                   // DCS (DECRQSS)
-    "\x1bP>|kitty(0.26.5)\x1b\\",           // DCS (XTVERSION)
-    "\x1b_Gi=31;OK\x1b\\",                  // APC (kitty's graphics)
-    "\x1b^private message\x1b\\",           // PM
-    "\x1bXstart of string\x1b\\",           // SOS
+    "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\",       // OSC, ended by ST
+    "\x1b]10;rgb:ffff/ffff/ffff\x07",         // OSC, ended by BEL
+    "\x1bP1$r0;1m\x1b\\",                     // DCS (DECRQSS)
+    "\x1bP>|kitty(0.26.5)\x1b\\",             // DCS (XTVERSION)
+    "\x1b_Gi=31;OK\x1b\\",                    // APC (kitty's graphics)
+    "\x1b^private message\x1b\\",             // PM
+    "\x1bXstart of string\x1b\\",             // SOS
     "\x1b]2;\xD0\xBC\xD0\xB8\xD1\x80\x1b\\",  // OSC with UTF-8 text
 };
 
@@ -492,12 +541,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         DecoderCase{"enter_ends_a_string_and_counts", "\x1b]11;rgb\ra", {kEnter, kLetterA}},
         DecoderCase{"an_esc_begins_a_sequence", "\x1bPabc\x1b[A", {kUp}},
-        DecoderCase{"cancel_ends_a_string", "\x1b_abc\x18" "a", {kLetterA}},
+        DecoderCase{"cancel_ends_a_string",
+                    "\x1b_abc\x18"
+                    "a",
+                    {kLetterA}},
         DecoderCase{"over_long_is_given_up",
                     "\x1b]" + std::string(KeyDecoder::kMaxStringLength, 'x') + "ab",
                     {kLetterA, {'B', 0x30, 'b', 0}}},
         DecoderCase{"just_short_enough_is_read_whole",
-                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength - 1, 'x') + "\x07" "a",
+                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength - 1, 'x') +
+                        "\x07"
+                        "a",
                     {kLetterA}}));
 
 // kitty's `u` form: the key and the text it types, space and punctuation included.
