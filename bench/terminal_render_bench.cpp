@@ -17,9 +17,17 @@ namespace {
 const std::string kTyped =
     "hello \xD0\xBC\xD0\xB8\xD1\x80\x1b[D\x1b[1~\x1b[4~\x7f\x1b[1;5H\x1bOP\r";
 
+// The events of the keys, a stroke as its press and its release.
 struct KeyEvents final : KeySink {
   std::vector<KeyEvent> events;
-  void take(const KeyEvent& event) override { events.push_back(event); }
+  void take(const KeyEvent& key, KeyMotion motion) override {
+    events.push_back(key);
+    events.back().keyDown = motion != KeyMotion::Up;
+    if (motion == KeyMotion::Stroke) {
+      events.push_back(key);
+      events.back().keyDown = false;
+    }
+  }
 };
 
 void decodeKeys(benchmark::State& state) {

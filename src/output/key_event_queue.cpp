@@ -1,5 +1,7 @@
 #include "key_event_queue.h"
 
+#include <algorithm>
+
 std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
   std::array<InputEvent, 2> events{};
   for (InputEvent& event : events) {
@@ -11,14 +13,8 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
   return events;
 }
 
-void KeyEventQueue::queueStroke(const KeyEvent& key) {
-  for (const InputEvent& event : keyStroke(key)) events_.push_back(event);
-}
-
-void KeyEventQueue::queue(const KeyEvent& key) {
-  InputEvent& event = events_.emplace_back();
-  event.type = InputEvent::Type::Key;
-  event.key = key;
+void KeyEventQueue::grow() {
+  events_.resize(2 * events_.size() + 16);
 }
 
 void KeyEventQueue::finish() {
@@ -27,13 +23,15 @@ void KeyEventQueue::finish() {
 }
 
 bool KeyEventQueue::take(InputEvent& event) {
-  if (empty()) return false;
-  event = events_[next_++];
-  if (empty()) {
-    events_.clear();
-    next_ = 0;
-  }
-  return true;
+  return take(&event, 1) == 1;
+}
+
+uint32_t KeyEventQueue::take(InputEvent* events, uint32_t capacity) {
+  const uint32_t count = std::min(pending(), capacity);
+  for (uint32_t i = 0; i < count; ++i) events[i] = events_[next_ + i];
+  next_ += count;
+  if (next_ == end_) next_ = end_ = 0;
+  return count;
 }
 
 KeyEvent KeyEventQueue::enterKey() {

@@ -61,9 +61,17 @@ struct Splitter {
   }
 };
 
+// The events of the keys, a stroke as its press and its release.
 struct KeyEvents final : KeySink {
   std::vector<KeyEvent> events;
-  void take(const KeyEvent& event) override { events.push_back(event); }
+  void take(const KeyEvent& key, KeyMotion motion) override {
+    events.push_back(key);
+    events.back().keyDown = motion != KeyMotion::Up;
+    if (motion == KeyMotion::Stroke) {
+      events.push_back(key);
+      events.back().keyDown = false;
+    }
+  }
 };
 
 bool isPrintableAscii(uint8_t byte) {

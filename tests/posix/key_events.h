@@ -10,9 +10,17 @@
 
 #include "key_sink.h"
 
+// The events of the keys, a stroke as its press and its release.
 struct KeyEvents final : KeySink {
   std::vector<KeyEvent> events;
-  void take(const KeyEvent& event) override { events.push_back(event); }
+  void take(const KeyEvent& key, KeyMotion motion) override {
+    events.push_back(key);
+    events.back().keyDown = motion != KeyMotion::Up;
+    if (motion == KeyMotion::Stroke) {
+      events.push_back(key);
+      events.back().keyDown = false;
+    }
+  }
 };
 
 struct Key {
@@ -31,7 +39,7 @@ inline std::vector<KeyEvent> eventsOf(const std::vector<Key>& keys) {
     event.virtualScanCode = key.scanCode;
     event.character = key.character;
     event.controlKeyState = key.modifiers;
-    sendKey(sent, event, key.motion);
+    sent.take(event, key.motion);
   }
   return sent.events;
 }

@@ -1,5 +1,7 @@
 #include "key_decoder.h"
 
+#include <array>
+
 #include "key_table.h"
 
 namespace {
@@ -15,6 +17,16 @@ using KeyTable::Introducer;
 
 bool isFinal(uint8_t byte) {
   return byte >= 0x40 && byte <= 0x7E;
+}
+
+// The keys of the printable ASCII characters, looked up once.
+const KeyEvent& printableKey(uint8_t byte) {
+  static const std::array<KeyEvent, 0x7F - 0x20> keys = [] {
+    std::array<KeyEvent, 0x7F - 0x20> table{};
+    for (size_t i = 0; i < table.size(); ++i) table[i] = KeyTable::typed(U' ' + i);
+    return table;
+  }();
+  return keys[byte - 0x20];
 }
 
 // The second byte of the strings' introducers: OSC, DCS, APC, PM, SOS.
@@ -100,6 +112,8 @@ void KeyDecoder::groundByte(uint8_t byte, KeySink& keys) {
     state_ = State::Escape;
   } else if (byte < 0x20 || byte == kDelete) {
     emit(KeyTable::control(byte), keys);
+  } else if (byte < 0x80) {
+    emit(printableKey(byte), keys);  // ASCII is itself in every encoding the decoder reads
   } else {
     characterByte(byte, keys);
   }
@@ -244,7 +258,7 @@ void KeyDecoder::stringByte(uint8_t byte, KeySink& keys) {
 void KeyDecoder::emit(KeyEvent key, KeySink& keys) {
   if (altNext_) key.controlKeyState |= ControlKey::kLeftAlt;
   altNext_ = false;
-  sendKey(keys, key, KeyMotion::Stroke);
+  keys.take(key, KeyMotion::Stroke);
 }
 
 void KeyDecoder::emitNamed(NamedKey key, uint32_t modifiers, KeySink& keys) {

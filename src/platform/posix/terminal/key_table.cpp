@@ -224,35 +224,84 @@ std::span<const KeyTable::SequenceEntry> KeyTable::sequences() {
   return kSequences;
 }
 
-bool KeyTable::sequenceKey(Introducer introducer, uint8_t final, uint32_t number, NamedKey& key,
-                           uint32_t& modifiers) {
-  modifiers = 0;
-  if (introducer == Introducer::Csi) {
-    for (const RxvtFinal& rxvt : kRxvtFinals) {
-      if (rxvt.final == final) {
-        final = '~';
-        modifiers = rxvt.modifiers;
+namespace {
+
+// The table indexed: for each introducer, the entry of each letter final; for "~", the entry
+// of each number up to kTildeNumbers. -1 for none.
+constexpr size_t kTildeNumbers = 35;
+constexpr uint16_t kKitty5 = 57427;  // kitty's keypad 5, beyond the VT220 numbers
+
+struct SequenceIndex {
+  int8_t byFinal[3][128];  // Csi, Ss3, LinuxConsole
+  int8_t byNumber[kTildeNumbers];
+  int8_t kitty5;
+};
+
+constexpr SequenceIndex indexOf() {
+  SequenceIndex index{};
+  for (auto& finals : index.byFinal) {
+    for (int8_t& entry : finals) entry = -1;
+  }
+  for (int8_t& entry : index.byNumber) entry = -1;
+  index.kitty5 = -1;
+  for (size_t i = 0; i < std::size(kSequences); ++i) {
+    const KeyTable::SequenceEntry& entry = kSequences[i];
+    if (entry.final == '~') {
+      if (entry.number == kKitty5) {
+        index.kitty5 = static_cast<int8_t>(i);
+      } else {
+        index.byNumber[entry.number] = static_cast<int8_t>(i);
+      }
+      continue;
+    }
+    for (size_t form = 0; form < 3; ++form) {
+      if ((entry.introducers & (1u << form)) != 0) {
+        index.byFinal[form][entry.final] = static_cast<int8_t>(i);
       }
     }
   }
-  if (final != '~') {
-    if (number > 1) return false;  // a count, as in "Esc [ 5 A", is no key
-    number = 0;
+  return index;
+}
+
+constexpr SequenceIndex kIndex = indexOf();
+static_assert(std::size(kSequences) < 128);
+
+size_t formOf(KeyTable::Introducer introducer) {
+  switch (introducer) {
+    case KeyTable::Introducer::Csi: return 0;
+    case KeyTable::Introducer::Ss3: return 1;
+    case KeyTable::Introducer::LinuxConsole: return 2;
   }
-  const auto form = static_cast<uint8_t>(introducer);
-  for (const SequenceEntry& entry : kSequences) {
-    if (entry.final == final && entry.number == number && (entry.introducers & form) != 0) {
-      key = entry.key;
-      modifiers |= entry.modifiers;
-      return true;
+  return 0;
+}
+
+int entryOf(KeyTable::Introducer introducer, uint8_t final, uint32_t number) {
+  if (final >= 128) return -1;
+  if (final != '~') return number <= 1 ? kIndex.byFinal[formOf(introducer)][final] : -1;
+  if (introducer != KeyTable::Introducer::Csi) return -1;
+  if (number < kTildeNumbers) return kIndex.byNumber[number];
+  return number == kKitty5 ? kIndex.kitty5 : -1;
+}
+
+}  // namespace
+
+// A count, as in "Esc [ 5 A", makes a letter form no key.
+bool KeyTable::sequenceKey(Introducer introducer, uint8_t final, uint32_t number, NamedKey& key,
+                           uint32_t& modifiers) {
+  modifiers = 0;
+  if (introducer == Introducer::Csi && (final == '$' || final == '^' || final == '@')) {
+    for (const RxvtFinal& rxvt : kRxvtFinals) {
+      if (rxvt.final == final) modifiers = rxvt.modifiers;
     }
+    final = '~';
   }
-  return false;
+  const int entry = entryOf(introducer, final, number);
+  if (entry < 0) return false;
+  key = kSequences[entry].key;
+  modifiers |= kSequences[entry].modifiers;
+  return true;
 }
 
 bool KeyTable::isCsiKeyFinal(uint8_t final) {
-  for (const SequenceEntry& entry : kSequences) {
-    if (entry.final == final && (entry.introducers & kCsi) != 0) return true;
-  }
-  return false;
+  return final == '~' || (final < 128 && kIndex.byFinal[0][final] >= 0);
 }

@@ -185,6 +185,7 @@ constexpr size_t kTextField = 2;
 bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys) {
   const uint8_t final = sequence.final;
   const uint32_t number = sequence.number(0);
+  if (final != 'u' && final != '~' && !sequence.subFields && !releasesReported_) return false;
   const bool classic = KeyTable::isCsiKeyFinal(final) && final != 'Z';
   const bool mine = final == 'u' || (final == '~' && number == 27 && sequence.fields() > 1) ||
                     (classic && (sequence.subFields || releasesReported_));
@@ -212,7 +213,7 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
       key = characterPress(code, 0, 0, state, 0);
     }
     if (key.virtualKeyCode == 0 && key.character == 0) return true;
-    sendKey(keys, key, KeyMotion::Stroke);
+    keys.take(key, KeyMotion::Stroke);
     return true;
   }
   if (final != 'u') {
@@ -236,12 +237,12 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
     }
   }
   if (key.virtualKeyCode == 0 && key.character == 0) return true;
-  sendKey(keys, key, motion);
+  keys.take(key, motion);
   // Text of more than one character: the rest as keys of their own.
   for (size_t i = 0, seen = 0; i < sequence.numbersIn(kTextField); ++i) {
     const uint32_t character = sequence.number(kTextField, i);
     if (isText(character) && seen++ > 0) {
-      sendKey(keys, KeyTable::typed(character), KeyMotion::Stroke);
+      keys.take(KeyTable::typed(character), KeyMotion::Stroke);
     }
   }
   return true;

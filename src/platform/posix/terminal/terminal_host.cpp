@@ -283,13 +283,27 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
   return keys_.take(event);
 }
 
+// The events of the bytes read so far: reading goes on only when they are all taken.
+uint32_t TerminalHost::readInputEvents(InputEvent* events, uint32_t capacity) {
+  if (keys_.empty()) readInput(0);
+  return keys_.take(events, capacity);
+}
+
 // A resize or a continue that comes after the look at the flags ends the wait all the same:
 // its signal is held back until ppoll() lets it in.
+//
+// Keys typed ahead are read before anything is drawn: a frame goes out only when the program
+// is about to wait, one for a whole burst of keys.
 void TerminalHost::pause() {
   const TerminalSession::ScreenSignalsHeld held;
   const bool foreground = !keysRaw_ || TerminalSession::inForeground();
-  if (showing_) show();
+  if (keys_.empty() && foreground && unreadBytes_ == 0 && !keys_.ended() && !closed_) {
+    int waiting = 0;
+    if (ioctl(inputFd_, FIONREAD, &waiting) == 0 && waiting > 0) unreadBytes_ = waiting;
+  }
+  if (keys_.empty() && unreadBytes_ > 0) readBytes();
   if (!keys_.empty()) return;
+  if (showing_) show();
   if (keys_.ended()) {
     keys_.finish();
     return;
@@ -334,8 +348,8 @@ void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) 
 // One byte at a time until a key event is complete or the bytes known to be there are read. A
 // byte typed before raw mode is read as it was typed (typed_ahead.h).
 void TerminalHost::readBytes() {
-  const uint32_t queued = keys_.pending();
-  while (unreadBytes_ > 0 && keys_.pending() == queued) {
+  const uint32_t decoded = keysDecoded_;
+  while (unreadBytes_ > 0 && keysDecoded_ == decoded) {
     uint8_t byte = 0;
     const ssize_t count = ::read(inputFd_, &byte, 1);
     if (count == 1) {
@@ -378,15 +392,20 @@ void TerminalHost::endOfInput() {
 }
 
 // The one place where a signal key sent as a sequence is taken: its press becomes the signal.
-void TerminalHost::take(const KeyEvent& event) {
-  if (keysRaw_ && event.keyDown) {
-    const int signal = signalKeys_.signalOf(event.character);
+void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
+  ++keysDecoded_;
+  if (keysRaw_ && motion != KeyMotion::Up) {
+    const int signal = signalKeys_.signalOf(key.character);
     if (signal != 0) {
       pendingSignal_ = signal;
       return;
     }
   }
-  keys_.queue(event);
+  if (motion == KeyMotion::Stroke) {
+    keys_.queueStroke(key);
+  } else {
+    keys_.queue(key, motion == KeyMotion::Down);
+  }
 }
 
 // The release of a key still held (the Enter that finished the line) would otherwise come

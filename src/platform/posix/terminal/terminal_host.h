@@ -85,6 +85,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   void setInputMode(uint32_t mode) override;
   uint32_t pendingInputEvents() override;
   bool readInputEvent(InputEvent& event) override;
+  uint32_t readInputEvents(InputEvent* events, uint32_t capacity) override;
   void addControlHandler(ConsoleControlHandler handler) override;
   void pause() override;
 
@@ -101,7 +102,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
   void endOfInput();
-  void take(const KeyEvent& event) override;  // KeySink: each key event decoded
+  void take(const KeyEvent& key, KeyMotion motion) override;  // KeySink: each key decoded
   void awaitKeyReleases();
   void signalAfterReleases();
   int millisecondsUntilEscapeExpires() const;
@@ -123,6 +124,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   KeyDecoder decoder_;
   KeyEventQueue keys_;                    // key events read and not yet taken; the end of input
   int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
+  uint32_t keysDecoded_ = 0;              // keys decoded so far, signal keys included
   KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
   Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key
   int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
