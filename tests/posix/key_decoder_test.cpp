@@ -491,6 +491,88 @@ TEST(KeyTableModifiers, EachBitInEachProtocol) {
   }
 }
 
+// ---- Every code of kitty's `u` form ----
+
+struct CodeCase {
+  uint32_t code;
+  Key key;
+};
+
+// kitty's codes of the keys without a character, each as "Esc [ code u", before kitty has said
+// that it reports releases (a stroke). The keypad's keys are no enhanced keys; a modifier key
+// carries its own flag.
+const CodeCase kEveryKittyCode[] = {
+    {13, kEnter},
+    {9, kTab},
+    {8, kBackspace},
+    {127, kBackspace},
+    {27, kEsc},
+    {57409, {0x6E, 0x53, '.', 0}},
+    {57410, {0x6F, 0x35, '/', kEnhanced}},
+    {57411, {0x6A, 0x37, '*', 0}},
+    {57412, {0x6D, 0x4A, '-', 0}},
+    {57413, {0x6B, 0x4E, '+', 0}},
+    {57414, with(kEnter, kEnhanced)},
+    {57415, {0xBB, 0x0D, '=', 0}},
+    {57417, {0x25, 0x4B, 0, 0}},
+    {57418, {0x27, 0x4D, 0, 0}},
+    {57419, {0x26, 0x48, 0, 0}},
+    {57420, {0x28, 0x50, 0, 0}},
+    {57421, {0x21, 0x49, 0, 0}},
+    {57422, {0x22, 0x51, 0, 0}},
+    {57423, {0x24, 0x47, 0, 0}},
+    {57424, {0x23, 0x4F, 0, 0}},
+    {57425, {0x2D, 0x52, 0, 0}},
+    {57426, {0x2E, 0x53, 0, 0}},
+    {57427, kClear},
+    {57358, {0x14, 0x3A, 0, 0}},
+    {57359, {0x91, 0x46, 0, 0}},
+    {57360, {0x90, 0x45, 0, kEnhanced}},
+    {57361, {0x2C, 0x37, 0, kEnhanced}},
+    {57362, {0x13, 0x45, 0, 0}},
+    {57363, {0x5D, 0x5D, 0, kEnhanced}},
+    {57441, {0x10, 0x2A, 0, kShift}},
+    {57442, {0x11, 0x1D, 0, kCtrl}},
+    {57443, {0x12, 0x38, 0, kAlt}},
+    {57444, {0x5B, 0x5B, 0, kEnhanced}},
+    {57446, {0x12, 0x38, 0, kAlt}},
+    {57447, {0x10, 0x36, 0, kShift}},
+    {57448, {0x11, 0x1D, 0, kEnhanced | ControlKey::kRightCtrl}},
+    {57449, {0x12, 0x38, 0, kEnhanced | ControlKey::kRightAlt}},
+    {57450, {0x5C, 0x5C, 0, kEnhanced}},
+    {57452, {0x12, 0x38, 0, kEnhanced | ControlKey::kRightAlt}},
+    {57453, {0x12, 0x38, 0, kEnhanced | ControlKey::kRightAlt}},
+    {57399, keypadDigit(0)},
+    {57400, keypadDigit(1)},
+    {57401, keypadDigit(2)},
+    {57402, keypadDigit(3)},
+    {57403, keypadDigit(4)},
+    {57404, keypadDigit(5)},
+    {57405, keypadDigit(6)},
+    {57406, keypadDigit(7)},
+    {57407, keypadDigit(8)},
+    {57408, keypadDigit(9)},
+    {57376, functionKey(13)},
+    {57377, functionKey(14)},
+    {57378, functionKey(15)},
+    {57379, functionKey(16)},
+    {57380, functionKey(17)},
+    {57381, functionKey(18)},
+    {57382, functionKey(19)},
+    {57383, functionKey(20)},
+    {57384, {0x84, 0, 0, 0}},  // F21 to F24: the console's virtual keys, no scan code
+    {57385, {0x85, 0, 0, 0}},
+    {57386, {0x86, 0, 0, 0}},
+    {57387, {0x87, 0, 0, 0}},
+};
+
+TEST(KittyCodes, EachGivesItsKey) {
+  for (const CodeCase& c : kEveryKittyCode) {
+    const std::string bytes = "\x1b[" + std::to_string(c.code) + "u";
+    EXPECT_EQ(describeEvents(decode({bytes})), describe({c.key})) << c.code;
+  }
+}
+
 // ---- Reply strings ----
 
 // A terminal's answers, as they come late between typed keys: each is read to its end and gives
