@@ -345,11 +345,15 @@ void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) 
   readBytes();
 }
 
-// One byte at a time until a key event is complete or the bytes known to be there are read. A
-// byte typed before raw mode is read as it was typed (typed_ahead.h).
+// One byte at a time, up to the first key that may end the line: one whose byte is Enter's 13,
+// or an Alt key (its release types the code composed on the keypad, which may be 13); else up
+// to a device's batch of keys, or the bytes known to be there. While the releases of keys held
+// are awaited, one key at a time. A byte typed before raw mode is read as it was typed
+// (typed_ahead.h).
 void TerminalHost::readBytes() {
-  const uint32_t decoded = keysDecoded_;
-  while (unreadBytes_ > 0 && keysDecoded_ == decoded) {
+  const uint32_t queued = keys_.pending();
+  lineMayEnd_ = false;
+  while (unreadBytes_ > 0 && !lineMayEnd_ && keys_.pending() - queued < kReadBatch) {
     uint8_t byte = 0;
     const ssize_t count = ::read(inputFd_, &byte, 1);
     if (count == 1) {
@@ -393,7 +397,10 @@ void TerminalHost::endOfInput() {
 
 // The one place where a signal key sent as a sequence is taken: its press becomes the signal.
 void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
-  ++keysDecoded_;
+  constexpr uint8_t kEnterByte = 13;
+  if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu || awaitingReleases_) {
+    lineMayEnd_ = true;
+  }
   if (keysRaw_ && motion != KeyMotion::Up) {
     const int signal = signalKeys_.signalOf(key.character);
     if (signal != 0) {
@@ -413,11 +420,13 @@ void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
 // for a little while, and dropped with the rest of the unread events.
 void TerminalHost::awaitKeyReleases() {
   const Clock::time_point deadline = Clock::now() + kReleaseWait;
+  awaitingReleases_ = true;
   while (keysRaw_ && decoder_.keysHeld() && !keys_.ended()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return;
+    if (left.count() <= 0) break;
     readInput(static_cast<int>(left.count()));
   }
+  awaitingReleases_ = false;
 }
 
 // A signal key that came as a sequence: the driver would signal at once. The releases of the

@@ -52,6 +52,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   static constexpr std::chrono::milliseconds kReleaseWait{500};
   // How long a frame waits for a terminal that takes no more bytes before it is given up.
   static constexpr int kStalledWriteMilliseconds = 1000;
+  // The most key events one read of the keyboard makes, as many as the device takes at once.
+  static constexpr uint32_t kReadBatch = 32;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -124,7 +126,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   KeyDecoder decoder_;
   KeyEventQueue keys_;                    // key events read and not yet taken; the end of input
   int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
-  uint32_t keysDecoded_ = 0;              // keys decoded so far, signal keys included
+  bool lineMayEnd_ = false;               // the last key read may end the line: reading stops there
+  bool awaitingReleases_ = false;         // keys are read one at a time for their releases
   KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
   Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key
   int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
