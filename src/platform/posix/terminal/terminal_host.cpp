@@ -298,8 +298,7 @@ void TerminalHost::pause() {
   const TerminalSession::ScreenSignalsHeld held;
   const bool foreground = !keysRaw_ || TerminalSession::inForeground();
   if (keys_.empty() && foreground && unreadBytes_ == 0 && !keys_.ended() && !closed_) {
-    int waiting = 0;
-    if (ioctl(inputFd_, FIONREAD, &waiting) == 0 && waiting > 0) unreadBytes_ = waiting;
+    noteWaitingBytes(0);
   }
   if (keys_.empty() && unreadBytes_ > 0) readBytes();
   if (!keys_.empty()) return;
@@ -316,7 +315,7 @@ void TerminalHost::pause() {
 }
 
 // Waits up to `timeoutMilliseconds` (-1: without a time-out) for input under the signal mask
-// `waitMask` (nullptr: the mask in force), then reads what is there up to the first key. In the
+// `waitMask` (nullptr: the mask in force), then reads what is there (readBytes). In the
 // background the keys typed are the shell's: nothing is read.
 void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) {
   if (keys_.ended() || closed_) return;
@@ -337,12 +336,17 @@ void TerminalHost::readInput(int timeoutMilliseconds, const sigset_t* waitMask) 
       if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endOfInput();
       return;
     }
-    int waiting = 0;
-    if (ioctl(inputFd_, FIONREAD, &waiting) != 0 || waiting < 1) waiting = 1;
-    unreadBytes_ = waiting;
-    if (keysRaw_) signalKeys_.read(inputFd_);
+    noteWaitingBytes(1);  // ready: at least a byte, or the end of input
   }
   readBytes();
+}
+
+// How many bytes wait to be read, `least` at least, and the signal keys they are read under.
+void TerminalHost::noteWaitingBytes(int least) {
+  int waiting = 0;
+  if (ioctl(inputFd_, FIONREAD, &waiting) != 0) waiting = 0;
+  unreadBytes_ = std::max(waiting, least);
+  if (keysRaw_ && unreadBytes_ > 0) signalKeys_.read(inputFd_);
 }
 
 // One byte at a time, up to the first key that may end the line: one whose byte is Enter's 13,

@@ -101,6 +101,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   bool sendToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds, const sigset_t* waitMask = nullptr);
   void readBytes();
+  void noteWaitingBytes(int least);
   void waitForForeground(const sigset_t* waitMask);
   void expireEscapeIfDue();
   void endOfInput();
