@@ -189,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"text_of_two_characters", "\x1b[97;;97:98u", {kLetterA, {'B', 0x30, 'b', 0}}},
         DecoderCase{"text_not_in_1251_is_no_key", "\x1b[228;;228u", {}},
         DecoderCase{
+            "a_shifted_control_is_no_character", "\x1b[93:27;2u", {{0xDD, 0x1B, ']', kShift}}},
+        DecoderCase{
             "ctrl_of_a_cyrillic_letter_by_its_us_key", "\x1b[1092::97;5u", {{'A', 0x1E, 1, kCtrl}}},
         DecoderCase{"ctrl_backspace", "\x1b[127;5u", {{0x08, 0x0E, 127, kCtrl}}},
         DecoderCase{"caps_lock_state", "\x1b[97;65;65u", {{'A', 0x1E, 'A', ControlKey::kCapsLock}}},
@@ -450,7 +452,7 @@ TEST(KeyTableSequences, EveryEntryHasItsCase) {
   const std::pair<Introducer, const char*> kIntroducers[] = {
       {Introducer::Csi, "\x1b["}, {Introducer::Ss3, "\x1bO"}, {Introducer::LinuxConsole, "\x1b[["}};
   size_t forms = 0;
-  for (const KeyTable::SequenceEntry& entry : KeyTable::sequences()) {
+  for (const KeyTable::SequenceEntry& entry : KeyTable::kSequences) {
     for (const auto& [introducer, opening] : kIntroducers) {
       if ((entry.introducers & static_cast<uint8_t>(introducer)) == 0) continue;
       std::string bytes = opening;

@@ -73,78 +73,6 @@ constexpr NamedKeyEntry kNamedKeys[] = {
 };
 static_assert(std::size(kNamedKeys) == static_cast<size_t>(NamedKey::F20) + 1);
 
-constexpr uint8_t kCsi = static_cast<uint8_t>(KeyTable::Introducer::Csi);
-constexpr uint8_t kSs3 = static_cast<uint8_t>(KeyTable::Introducer::Ss3);
-constexpr uint8_t kLinux = static_cast<uint8_t>(KeyTable::Introducer::LinuxConsole);
-
-// xterm, VT220, the Linux console, rxvt and kitty's classic forms. The letter forms come after
-// both introducers ("Esc [ A", "Esc O A"); the application keypad only after Esc O.
-constexpr KeyTable::SequenceEntry kSequences[] = {
-    {kCsi | kSs3, 'A', 0, NamedKey::Up, 0},
-    {kCsi | kSs3, 'B', 0, NamedKey::Down, 0},
-    {kCsi | kSs3, 'C', 0, NamedKey::Right, 0},
-    {kCsi | kSs3, 'D', 0, NamedKey::Left, 0},
-    {kCsi | kSs3, 'E', 0, NamedKey::Clear, 0},
-    {kCsi | kSs3, 'F', 0, NamedKey::End, 0},
-    {kCsi | kSs3, 'H', 0, NamedKey::Home, 0},
-    {kCsi | kSs3, 'P', 0, NamedKey::F1, 0},
-    {kCsi | kSs3, 'Q', 0, NamedKey::F2, 0},
-    {kCsi | kSs3, 'R', 0, NamedKey::F3, 0},
-    {kCsi | kSs3, 'S', 0, NamedKey::F4, 0},
-    {kCsi, 'Z', 0, NamedKey::Tab, ControlKey::kShift},
-    {kSs3, 'M', 0, NamedKey::KeypadEnter, 0},
-    {kSs3, 'X', 0, NamedKey::KeypadEqual, 0},
-    {kSs3, 'j', 0, NamedKey::KeypadMultiply, 0},
-    {kSs3, 'k', 0, NamedKey::KeypadPlus, 0},
-    {kSs3, 'm', 0, NamedKey::KeypadMinus, 0},
-    {kSs3, 'n', 0, NamedKey::KeypadDecimal, 0},
-    {kSs3, 'o', 0, NamedKey::KeypadDivide, 0},
-    {kSs3, 'p', 0, NamedKey::Keypad0, 0},
-    {kSs3, 'q', 0, NamedKey::Keypad1, 0},
-    {kSs3, 'r', 0, NamedKey::Keypad2, 0},
-    {kSs3, 's', 0, NamedKey::Keypad3, 0},
-    {kSs3, 't', 0, NamedKey::Keypad4, 0},
-    {kSs3, 'u', 0, NamedKey::Keypad5, 0},
-    {kSs3, 'v', 0, NamedKey::Keypad6, 0},
-    {kSs3, 'w', 0, NamedKey::Keypad7, 0},
-    {kSs3, 'x', 0, NamedKey::Keypad8, 0},
-    {kSs3, 'y', 0, NamedKey::Keypad9, 0},
-    {kLinux, 'A', 0, NamedKey::F1, 0},
-    {kLinux, 'B', 0, NamedKey::F2, 0},
-    {kLinux, 'C', 0, NamedKey::F3, 0},
-    {kLinux, 'D', 0, NamedKey::F4, 0},
-    {kLinux, 'E', 0, NamedKey::F5, 0},
-    {kCsi, '~', 1, NamedKey::Home, 0},
-    {kCsi, '~', 2, NamedKey::Insert, 0},
-    {kCsi, '~', 3, NamedKey::Delete, 0},
-    {kCsi, '~', 4, NamedKey::End, 0},
-    {kCsi, '~', 5, NamedKey::PageUp, 0},
-    {kCsi, '~', 6, NamedKey::PageDown, 0},
-    {kCsi, '~', 7, NamedKey::Home, 0},
-    {kCsi, '~', 8, NamedKey::End, 0},
-    {kCsi, '~', 11, NamedKey::F1, 0},
-    {kCsi, '~', 12, NamedKey::F2, 0},
-    {kCsi, '~', 13, NamedKey::F3, 0},
-    {kCsi, '~', 14, NamedKey::F4, 0},
-    {kCsi, '~', 15, NamedKey::F5, 0},
-    {kCsi, '~', 17, NamedKey::F6, 0},
-    {kCsi, '~', 18, NamedKey::F7, 0},
-    {kCsi, '~', 19, NamedKey::F8, 0},
-    {kCsi, '~', 20, NamedKey::F9, 0},
-    {kCsi, '~', 21, NamedKey::F10, 0},
-    {kCsi, '~', 23, NamedKey::F11, 0},
-    {kCsi, '~', 24, NamedKey::F12, 0},
-    {kCsi, '~', 25, NamedKey::F13, 0},
-    {kCsi, '~', 26, NamedKey::F14, 0},
-    {kCsi, '~', 28, NamedKey::F15, 0},
-    {kCsi, '~', 29, NamedKey::F16, 0},
-    {kCsi, '~', 31, NamedKey::F17, 0},
-    {kCsi, '~', 32, NamedKey::F18, 0},
-    {kCsi, '~', 33, NamedKey::F19, 0},
-    {kCsi, '~', 34, NamedKey::F20, 0},
-    {kCsi, '~', 57427, NamedKey::Clear, 0},  // kitty's keypad 5 without Num Lock
-};
-
 // rxvt marks Shift, Ctrl and both by its final in the place of "~".
 struct RxvtFinal {
   uint8_t final;
@@ -220,11 +148,9 @@ uint32_t KeyTable::modifiers(uint32_t parameter, ModifierBits bits) {
   return state;
 }
 
-std::span<const KeyTable::SequenceEntry> KeyTable::sequences() {
-  return kSequences;
-}
-
 namespace {
+
+using KeyTable::kSequences;
 
 // The table indexed: for each introducer, the entry of each letter final; for "~", the entry
 // of each number up to kTildeNumbers. -1 for none.

@@ -154,9 +154,15 @@ bool functionalPress(uint32_t code, uint32_t state, KeyMotion motion, KeyEvent& 
   return false;
 }
 
+// Text is printable; a control character in it is no text.
+bool isText(uint32_t character) {
+  return character >= 0x20 && character != 0x7F;
+}
+
 // A key with a character: the key of the layout that gives it (kitty's base-layout key when it
 // says which), and the byte it types: its text (`text`, the first code point of the text field;
-// 0 for none), else what Ctrl makes of it, else its character (shifted with Shift).
+// 0 for none), else what Ctrl makes of it, else its character (shifted with Shift, where the
+// shifted key is a character).
 KeyEvent characterPress(uint32_t code, uint32_t shifted, uint32_t base, uint32_t state,
                         uint32_t text) {
   KeyEvent key = KeyTable::typed(base != 0 ? base : code);
@@ -167,14 +173,9 @@ KeyEvent characterPress(uint32_t code, uint32_t shifted, uint32_t base, uint32_t
     key.character = controlByte(key.virtualKeyCode, state);
   } else {
     const bool shift = (state & ControlKey::kShift) != 0;
-    key.character = CodePage::windows1251Byte(shift && shifted != 0 ? shifted : code);
+    key.character = CodePage::windows1251Byte(shift && isText(shifted) ? shifted : code);
   }
   return key;
-}
-
-// Text is printable; a control character in it is no text.
-bool isText(uint32_t character) {
-  return character >= 0x20 && character != 0x7F;
 }
 
 // The field of kitty's `u` form that holds the text a key types.
