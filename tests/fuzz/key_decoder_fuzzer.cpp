@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "key_decoder.h"
-#include "key_sink.h"
+#include "key_events.h"
 
 namespace {
 
@@ -58,19 +58,6 @@ struct Splitter {
   size_t pieceLength(size_t left) {
     if (next(4) == 0) return 1 + next(static_cast<uint32_t>(left));
     return std::min<size_t>(left, 1 + next(8));
-  }
-};
-
-// The events of the keys, a stroke as its press and its release.
-struct KeyEvents final : KeySink {
-  std::vector<KeyEvent> events;
-  void take(const KeyEvent& key, KeyMotion motion) override {
-    events.push_back(key);
-    events.back().keyDown = motion != KeyMotion::Up;
-    if (motion == KeyMotion::Stroke) {
-      events.push_back(key);
-      events.back().keyDown = false;
-    }
   }
 };
 
