@@ -293,13 +293,16 @@ uint32_t TerminalHost::readInputEvents(InputEvent* events, uint32_t capacity) {
 // its signal is held back until ppoll() lets it in.
 //
 // Keys typed ahead are read before anything is drawn: a frame goes out only when the program
-// is about to wait, one for a whole burst of keys.
+// is about to wait, one for a whole burst of keys. (Whether more bytes have come is asked only
+// when bytes were read since the last wait.)
 void TerminalHost::pause() {
   const TerminalSession::ScreenSignalsHeld held;
   const bool foreground = !keysRaw_ || TerminalSession::inForeground();
-  if (keys_.empty() && foreground && unreadBytes_ == 0 && !keys_.ended() && !closed_) {
+  if (keys_.empty() && foreground && unreadBytes_ == 0 && readSinceWait_ && !keys_.ended() &&
+      !closed_) {
     noteWaitingBytes(0);
   }
+  readSinceWait_ = false;
   if (keys_.empty() && unreadBytes_ > 0) readBytes();
   if (!keys_.empty()) return;
   if (showing_) show();
@@ -362,6 +365,7 @@ void TerminalHost::readBytes() {
     const ssize_t count = ::read(inputFd_, &byte, 1);
     if (count == 1) {
       --unreadBytes_;
+      readSinceWait_ = true;
       decoder_.feedByte(keysRaw_ ? TypedAhead::take(byte) : byte, *this);
       if (pendingSignal_ != 0) signalAfterReleases();
     } else if (count < 0 && errno == EINTR) {

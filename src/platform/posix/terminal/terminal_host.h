@@ -129,6 +129,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
   bool lineMayEnd_ = false;               // the last key read may end the line: reading stops there
   bool awaitingReleases_ = false;         // keys are read one at a time for their releases
+  bool readSinceWait_ = false;            // bytes were read since the last pause
   KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
   Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key
   int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
