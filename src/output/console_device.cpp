@@ -262,15 +262,20 @@ std::span<const uint8_t> ConsoleDevice::readLine() {
   return {lineBuffer, static_cast<size_t>(lineLength)};
 }
 
-// One event at a time; when none is waiting, a pause of 1 ms and another look.
+// The events waiting are taken as the host hands them over (a console one at a time, the
+// terminal host all it has read); when none is waiting, a pause and another look.
 int ConsoleDevice::nextKey() {
   for (;;) {
-    if (host_.pendingInputEvents() == 0) {
-      host_.pause();
-      continue;
+    if (nextEvent_ == takenEvents_) {
+      nextEvent_ = 0;
+      takenEvents_ = host_.readInputEvents(events_, kEventBatch);
+      if (takenEvents_ == 0) {
+        host_.pause();
+        continue;
+      }
     }
-    InputEvent event;
-    if (!host_.readInputEvent(event) || event.type != InputEvent::Type::Key) continue;
+    const InputEvent& event = events_[nextEvent_++];
+    if (event.type != InputEvent::Type::Key) continue;
     const int key = editorKeyOf(event.key);
     if (key != kNoKey) return key;
   }

@@ -106,6 +106,12 @@ class ConsoleDevice : public TextSink, public LineSource {
   int32_t lineCursor = 0;                    // where the next typed byte goes
   int32_t lineLength = 0;                    // bytes in the line
 
+  // Key events taken from the host together and not yet looked at.
+  static constexpr uint32_t kEventBatch = 32;
+  InputEvent events_[kEventBatch] = {};
+  uint32_t nextEvent_ = 0;    // the next one to look at
+  uint32_t takenEvents_ = 0;  // how many were taken
+
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close
   uint8_t altCode_ = 0;                   // the byte being composed with Alt and the keypad digits

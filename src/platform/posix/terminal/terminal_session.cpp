@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "keyboard_modes.h"  // given up and asked for with the settings
+#include "typed_ahead.h"     // what waits when raw mode comes was typed under the old settings
 
 #if defined(__linux__) && !defined(TABULATE_SIGNALS_BY_HANDLERS)
 #define TABULATE_SIGNALFD 1
@@ -150,6 +151,7 @@ bool enterRawMode() {
   if (!session.keys || !session.foreground) return true;
   if (!takeSettings()) return false;
   session.rawInForce = 1;
+  TypedAhead::note(session.fd, session.saved.c_iflag);
   if (setSettings(session.raw)) {
     KeyboardModes::request(session.fd);
     return true;
