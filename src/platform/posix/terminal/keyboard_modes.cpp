@@ -61,12 +61,12 @@ bool KeyboardModes::takeReleaseForFrame() {
   return true;
 }
 
-void KeyboardModes::SignalKeys::read(int fd) {
-  termios settings{};
-  on_ = tcgetattr(fd, &settings) == 0 && (settings.c_lflag & ISIG) != 0;
-  interrupt_ = settings.c_cc[VINTR];
-  quit_ = settings.c_cc[VQUIT];
-  suspend_ = settings.c_cc[VSUSP];
+void KeyboardModes::SignalKeys::takeFrom(const termios* settings) {
+  on_ = settings != nullptr && (settings->c_lflag & ISIG) != 0;
+  if (!on_) return;
+  interrupt_ = settings->c_cc[VINTR];
+  quit_ = settings->c_cc[VQUIT];
+  suspend_ = settings->c_cc[VSUSP];
 }
 
 int KeyboardModes::SignalKeys::signalOf(uint8_t character) const {

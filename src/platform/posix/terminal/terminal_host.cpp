@@ -414,7 +414,7 @@ void TerminalHost::noteWaitingBytes(int least) {
   int waiting = 0;
   if (ioctl(inputFd_, FIONREAD, &waiting) != 0) waiting = 0;
   unreadBytes_ = std::max(waiting, least);
-  if (keysRaw_ && unreadBytes_ > 0) signalKeys_.read(inputFd_);
+  if (keysRaw_ && unreadBytes_ > 0) signalKeys_.takeFrom(TerminalSession::rawSettings());
 }
 
 // One byte at a time, up to the first key that may end the line: one whose byte is Enter's 13,

@@ -30,7 +30,7 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 // the system has ends the process by default. (Should a system ignore one more by default, its
 // coming costs raw mode for a moment: the signal is let in, and it is ignored.)
 constexpr int kNotEnding[] = {
-    SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP, SIGKILL, SIGFPE,
+    SIGCHLD,    SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP, SIGKILL, SIGFPE,
 #ifdef SIGINFO
     SIGINFO,
 #endif
@@ -439,6 +439,10 @@ bool TerminalSession::watch(int fd) {
   if (session.entered || !isatty(fd)) return false;
   session.settingsKnown = 0;
   return begin(fd, false);
+}
+
+const termios* TerminalSession::rawSettings() {
+  return session.rawInForce ? &session.raw : nullptr;
 }
 
 void TerminalSession::setInterruptKey(bool enabled) {
