@@ -1,5 +1,7 @@
 #include "console_device.h"
 
+#include <algorithm>
+
 // Sections: open and close; the screen (clearing, placing bytes, scrolling, writing text); the
 // line editor (reading keys, the key table).
 
@@ -333,18 +335,14 @@ bool ConsoleDevice::actOn(int key) {
     case kEscape:
     case kCtrlY: eraseWholeLine(); break;
     case kCtrlZ: break;
-    case kHomeKey:
-      while (lineCursor > 0) echoBack();
-      break;
+    case kHomeKey: echoBack(lineCursor); break;
     case kLeftKey:
-      if (lineCursor > 0) echoBack();
+      if (lineCursor > 0) echoBack(1);
       break;
     case kRightKey:
-      if (lineCursor < lineLength) echoForward();
+      if (lineCursor < lineLength) echoForward(1);
       break;
-    case kEndKey:
-      while (lineCursor < lineLength) echoForward();
-      break;
+    case kEndKey: echoForward(lineLength - lineCursor); break;
     default: typeByte(static_cast<uint8_t>(key)); break;
   }
   return false;
@@ -370,19 +368,29 @@ void ConsoleDevice::erase() {
 }
 
 void ConsoleDevice::eraseWholeLine() {
-  while (lineCursor < lineLength) echoForward();
+  echoForward(lineLength - lineCursor);
   while (lineLength > 0) erase();
 }
 
-void ConsoleDevice::echoForward() {
-  putChar(lineBuffer[lineCursor++]);
+// The next `count` bytes of the line echoed again, as one run of text.
+void ConsoleDevice::echoForward(int32_t count) {
+  putText(lineBuffer + lineCursor, static_cast<uint32_t>(count));
+  lineCursor += count;
 }
 
-// The echoed backspace stops at the window's left column: on a wrapped line the screen cursor
-// stays in its row while the line cursor goes on back.
-void ConsoleDevice::echoBack() {
-  --lineCursor;
-  putChar(kBackspace);
+// `count` backspaces echoed. The echoed backspace stops at the window's left column: on a
+// wrapped line the screen cursor stays in its row while the line cursor goes on back. Inside
+// the window that is one subtraction; a cursor outside it takes them one at a time, as putChar
+// does.
+void ConsoleDevice::echoBack(int32_t count) {
+  lineCursor -= count;
+  const bool inside = cursor.column >= window.left && cursor.column <= window.right &&
+                      cursor.row >= window.top && cursor.row <= window.bottom;
+  if (inside) {
+    cursor.column -= std::min(static_cast<uint32_t>(count), cursor.column - window.left);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) putChar(kBackspace);
 }
 
 // The editor overtypes; it never inserts. Bytes beyond the 254th are dropped without echo.

@@ -93,8 +93,8 @@ class ConsoleDevice : public TextSink, public LineSource {
   void finishLine();
   void erase();
   void eraseWholeLine();
-  void echoForward();
-  void echoBack();
+  void echoForward(int32_t count);
+  void echoBack(int32_t count);
   void typeByte(uint8_t byte);
 
   Window window;                     // the visible window at open; never changes afterwards
