@@ -2,8 +2,16 @@
 # Runs a Windows program under wine in a prefix of its own, creating the prefix on first use.
 #
 # usage: wine-run.sh PREFIX PROGRAM [ARGUMENT...]
+#        wine-run.sh --retry-start PREFIX PROGRAM [ARGUMENT...]
 #        wine-run.sh PREFIX              (only creates the prefix)
 #        wine-run.sh --stop PREFIX       (ends every program of the prefix, and its server)
+#
+# With --retry-start, for a program that writes its first line before it does anything else (a
+# GoogleTest program: its first line comes before the first test): when the program ends
+# having written nothing to its standard output, it never ran, and it is started again, at most
+# three times in all, each time saying so on standard error with its exit status and whether
+# the keeper (below) was running. A program that wrote anything is never started again,
+# whatever its exit status.
 #
 # The prefix gets no graphics driver: in a fresh prefix wine's console stalls on key input
 # while wine tries to start its desktop. Mono and Gecko are switched off, so that creating the
@@ -16,10 +24,11 @@
 # PREFIX.keeper while it runs.
 set -eu
 stop=false
-if [ "$1" = --stop ]; then
-  stop=true
-  shift
-fi
+retry_start=false
+case $1 in
+  --stop) stop=true; shift ;;
+  --retry-start) retry_start=true; shift ;;
+esac
 prefix=$1
 shift
 
@@ -75,4 +84,22 @@ mkdir -p "$(dirname "$prefix")"
 ) 9>"$prefix.lock"
 
 [ $# -eq 0 ] && exit 0
-exec wine "$@"
+$retry_start || exec wine "$@"
+
+out=$(mktemp)
+trap 'rm -f "$out"' EXIT
+for attempt in 1 2 3; do
+  started=$(date +%s.%N)
+  set +e
+  wine "$@" | tee "$out"
+  status=${PIPESTATUS[0]}
+  set -e
+  [ -s "$out" ] && exit "$status"
+  keeper="not running"
+  if (flock 9 && keeper_running) 9>"$prefix.lock"; then keeper=running; fi
+  echo "wine-run.sh: $1 ended with status $status after" \
+    "$(echo "$(date +%s.%N) $started" | awk '{printf "%.2f", $1 - $2}') s without writing a line" \
+    "(start $attempt of 3; the keeper $keeper)" >&2
+  [ "$attempt" -lt 3 ] && echo "wine-run.sh: starting $1 again" >&2
+done
+exit $((status == 0 ? 1 : status))
