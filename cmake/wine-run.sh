@@ -6,12 +6,15 @@
 #        wine-run.sh PREFIX              (only creates the prefix)
 #        wine-run.sh --stop PREFIX       (ends every program of the prefix, and its server)
 #
-# With --retry-start, for a program that writes its first line before it does anything else (a
-# GoogleTest program: its first line comes before the first test): when the program ends
-# having written nothing to its standard output, it never ran, and it is started again, at most
-# three times in all, each time saying so on standard error with its exit status and whether
-# the keeper (below) was running. A program that wrote anything is never started again,
-# whatever its exit status.
+# With --retry-start, for a GoogleTest program (its first line comes before its first test,
+# its report last): when the program ends having written nothing to its standard output, it
+# never ran, and it is started again, at most three times in all, each time saying so on
+# standard error with its exit status and whether the keeper (below) was running. A program
+# that wrote anything is never started again, whatever its exit status. Now and then wine's
+# own process trips, once the program has ended, over an assertion of the C library's loader
+# as it unloads its libraries ("Inconsistency detected by ld.so: dl-fini.c"), and ends with
+# status 127: when that is the only thing amiss, the program's report, complete, every test
+# passed, is its result, and the script says so.
 #
 # The prefix gets no graphics driver: in a fresh prefix wine's console stalls on key input
 # while wine tries to start its desktop. Mono and Gecko are switched off, so that creating the
@@ -87,13 +90,24 @@ mkdir -p "$(dirname "$prefix")"
 $retry_start || exec wine "$@"
 
 out=$(mktemp)
-trap 'rm -f "$out"' EXIT
+err=$(mktemp)
+trap 'rm -f "$out" "$err"' EXIT
+# GoogleTest's report of a run in which every test passed: its PASSED line, no FAILED line.
+all_passed() { grep -q '^\[  PASSED  \] [0-9]* tests\?\.$' "$out" && ! grep -q '^\[  FAILED  \]' "$out"; }
 for attempt in 1 2 3; do
   started=$(date +%s.%N)
   set +e
-  wine "$@" | tee "$out"
+  # The copier of standard error holds the pipe to the second tee too: once the pipeline has
+  # ended, both copies are whole.
+  wine "$@" 2> >(tee "$err" >&2) | tee "$out"
   status=${PIPESTATUS[0]}
   set -e
+  if [ "$status" -eq 127 ] && grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$err" &&
+     all_passed; then
+    echo "wine-run.sh: $1 passed every test; wine's process then failed in the C library's" \
+      "loader (status 127), which is not the program's result" >&2
+    exit 0
+  fi
   [ -s "$out" ] && exit "$status"
   keeper="not running"
   if (flock 9 && keeper_running) 9>"$prefix.lock"; then keeper=running; fi
