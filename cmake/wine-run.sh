@@ -8,13 +8,21 @@
 #
 # With --retry-start, for a GoogleTest program (its first line comes before its first test,
 # its report last): when the program ends having written nothing to its standard output, it
-# never ran, and it is started again, at most three times in all, each time saying so on
+# never ran (its start failed, for a reason other than the one below), and it is started again, at most three times in all, each time saying so on
 # standard error with its exit status and whether the keeper (below) was running. A program
 # that wrote anything is never started again, whatever its exit status. Now and then wine's
 # own process trips, once the program has ended, over an assertion of the C library's loader
 # as it unloads its libraries ("Inconsistency detected by ld.so: dl-fini.c"), and ends with
 # status 127: when that is the only thing amiss, the program's report, complete, every test
 # passed, is its result, and the script says so.
+#
+# Every wine program runs without address randomization (setarch -R), and so do the programs
+# wine starts for it (its console, its services), which inherit that. wine maps the shared user
+# data at 0x7ffe0000 as it starts; its loader lies at 0x7d000000, and the kernel puts a 64-bit
+# process's heap anywhere in the gigabyte above its program: now and then (about one start in
+# a few thousand) the heap lies over that address, and wine ends at once with status 1 ("failed
+# to map the shared user data", an error WINEDEBUG=-all hides). Without randomization the heap
+# follows the loader directly.
 #
 # The prefix gets no graphics driver: in a fresh prefix wine's console stalls on key input
 # while wine tries to start its desktop. Mono and Gecko are switched off, so that creating the
@@ -58,7 +66,8 @@ start_keeper() {
   local attempt pid waited
   for attempt in 1 2 3 4 5; do
     rm -f "$keeper_out"
-    setsid -w flock -n -o "$keeper_lock" wine "$keeper" </dev/null >"$keeper_out" 2>&1 9>&- &
+    setsid -w flock -n -o "$keeper_lock" setarch -R wine "$keeper" </dev/null >"$keeper_out" \
+      2>&1 9>&- &
     pid=$!
     for ((waited = 0; waited < 600; waited++)); do
       if grep -q ready "$keeper_out" 2>/dev/null; then return 0; fi
@@ -76,8 +85,8 @@ mkdir -p "$(dirname "$prefix")"
 (
   flock 9
   if [ ! -e "$prefix/.tabulate-ready" ]; then
-    wineboot -i </dev/null >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
+    setarch -R wineboot -i </dev/null >/dev/null 2>&1
+    setarch -R wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f </dev/null >/dev/null 2>&1
     # The server ends before the prefix is called ready, so that no program started next
     # meets it shutting down.
     wineserver -w >/dev/null 2>&1 || true
@@ -87,7 +96,7 @@ mkdir -p "$(dirname "$prefix")"
 ) 9>"$prefix.lock"
 
 [ $# -eq 0 ] && exit 0
-$retry_start || exec wine "$@"
+$retry_start || exec setarch -R wine "$@"
 
 out=$(mktemp)
 err=$(mktemp)
@@ -99,7 +108,7 @@ for attempt in 1 2 3; do
   set +e
   # The copier of standard error holds the pipe to the second tee too: once the pipeline has
   # ended, both copies are whole.
-  wine "$@" 2> >(tee "$err" >&2) | tee "$out"
+  setarch -R wine "$@" 2> >(tee "$err" >&2) | tee "$out"
   status=${PIPESTATUS[0]}
   set -e
   if [ "$status" -eq 127 ] && grep -q '^Inconsistency detected by ld.so: dl-fini.c' "$err" &&
