@@ -8,13 +8,14 @@
 #
 # With --retry-start, for a GoogleTest program (its first line comes before its first test,
 # its report last): when the program ends having written nothing to its standard output, it
-# never ran (its start failed, for a reason other than the one below), and it is started again, at most three times in all, each time saying so on
-# standard error with its exit status and whether the keeper (below) was running. A program
-# that wrote anything is never started again, whatever its exit status. Now and then wine's
-# own process trips, once the program has ended, over an assertion of the C library's loader
-# as it unloads its libraries ("Inconsistency detected by ld.so: dl-fini.c"), and ends with
-# status 127: when that is the only thing amiss, the program's report, complete, every test
-# passed, is its result, and the script says so.
+# never ran (its start failed, for a reason other than the one below), and it is started
+# again, at most three times in all, each time saying so on standard error with its exit
+# status and whether the keeper (below) was running. A program that wrote anything is never
+# started again, whatever its exit status. Now and then wine's own process trips, once the
+# program has ended, over an assertion of the C library's loader as it unloads its libraries
+# ("Inconsistency detected by ld.so: dl-fini.c"), and ends with status 127: when that is the
+# only thing amiss, the program's report, complete, every test passed, is its result, and the
+# script says so.
 #
 # Every wine program runs without address randomization (setarch -R), and so do the programs
 # wine starts for it (its console, its services), which inherit that. wine maps the shared user
