@@ -99,6 +99,10 @@ eventually() {
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 ended() { [ -e "$work/status" ]; }
+# Typed into the pane's shell after the program: its exit status and the terminal's settings,
+# the status last, so that once it is there the settings are too.
+record_end="echo exit=\$? >'$work/status.new'; stty -g >'$work/after'"
+record_end+="; mv '$work/status.new' '$work/status'"
 
 expect_cursor() { eventually "the cursor at $1" cursor_is "$1"; }
 expect_row() { eventually "row $1 to read '$2'" row_is "$1" "$2"; }
@@ -446,7 +450,7 @@ case_background_start() {
   expect_cursor 46,9
   tmx send-keys Enter
   expect_row 10 '$'
-  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  shell "$record_end"
   expect_exit 0
 }
 
@@ -469,7 +473,7 @@ case_stop_and_bg() {
   raw_mode || fail "no raw mode in the foreground"
   tmx send-keys Enter
   expect_row 10 '$'
-  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  shell "$record_end"
   expect_exit 0
 }
 
