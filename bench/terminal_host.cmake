@@ -5,7 +5,7 @@
 if(NOT WIN32)
   add_executable(terminal_render_bench ${CMAKE_CURRENT_LIST_DIR}/terminal_render_bench.cpp)
   target_link_libraries(terminal_render_bench
-    PRIVATE terminal_host report_fixture benchmark::benchmark)
+    PRIVATE terminal_input terminal_display report_fixture benchmark::benchmark)
 
   add_executable(terminal_bytes_bench ${CMAKE_CURRENT_LIST_DIR}/terminal_bytes.cpp)
   target_link_libraries(terminal_bytes_bench PRIVATE report_fixture)

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
+#include "cells/screen_buffer.h"
+#include "cells/utf8.h"
+#include "display/screen_renderer.h"
+#include "input/key_decoder.h"
 #include "report_fixture.h"
-#include "screen_buffer.h"
-#include "screen_renderer.h"
-#include "utf8.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include <fmt/format.h>
 #endif
 
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // arithmetic fault stops the run; the report goes to standard error and the failure number
 // becomes the exit status.
 
-#include "console_device.h"
-#include "failure_report.h"
-#include "fault_trap.h"
-#include "process.h"
-#include "standard_io.h"
-#include "tabulation_run.h"
+#include "console/console_device.h"
+#include "platform/fault_trap.h"
+#include "platform/process.h"
+#include "tabulation/failure_report.h"
+#include "tabulation/standard_io.h"
+#include "tabulation/tabulation_run.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // resumes in a landing routine that shuts the program down. Each platform (posix/, win32/)
 // implements the handler; fault_trap_common.h holds what they share.
 
-#include "failure_record.h"
+#include "tabulation/failure_record.h"
 
 namespace Platform {
 

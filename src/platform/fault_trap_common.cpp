@@ -1,8 +1,8 @@
 // The parts of the fault trap that are the same on every platform.
 
-#include "fault_trap_common.h"
+#include "platform/fault_trap_common.h"
 
-#include "fault_trap.h"
+#include "platform/fault_trap.h"
 
 namespace FaultTrap {
 

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "failure_record.h"
+#include "tabulation/failure_record.h"
 
 namespace FaultTrap {
 

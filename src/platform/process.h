@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "console_host.h"
-#include "text_stream.h"
+#include "console/console_host.h"
+#include "console/text_stream.h"
 
 namespace Platform {
 

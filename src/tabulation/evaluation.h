@@ -14,7 +14,7 @@
 
 // Processors without x87 arithmetic: the same steps over the software extended type.
 #if !defined(__x86_64__)
-#include "soft_evaluation.h"
+#include "tabulation/soft_evaluation.h"
 #else
 
 namespace Evaluation {

@@ -1,9 +1,9 @@
-#include "failure_report.h"
+#include "tabulation/failure_report.h"
 
 #include <cstdint>
 #include <string>
 
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 //
 // Every line ends in CR LF and goes out at once; when a write fails, the rest is dropped.
 
-#include "failure_record.h"
-#include "text_stream.h"
+#include "console/text_stream.h"
+#include "tabulation/failure_record.h"
 
 void writeFailureReport(const FailureRecord& failure, TextOutput& error);

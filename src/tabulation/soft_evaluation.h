@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "failure_record.h"
-#include "soft_extended.h"
-#include "soft_trap.h"
+#include "tabulation/failure_record.h"
+#include "tabulation/soft_extended.h"
+#include "tabulation/soft_trap.h"
 
 #if !defined(__aarch64__) && !(defined(__riscv) && __riscv_xlen == 64)
 #error "The software extended arithmetic is built and tested for aarch64 and riscv64 only."

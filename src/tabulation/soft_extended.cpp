@@ -1,9 +1,9 @@
-#include "soft_extended.h"
+#include "tabulation/soft_extended.h"
 
 #include <bit>
 #include <cstring>
 
-#include "soft_extended_rounding.h"
+#include "tabulation/soft_extended_rounding.h"
 
 using Uint128 = SoftExtended::Uint128;
 using Flags = SoftExtended::Flags;

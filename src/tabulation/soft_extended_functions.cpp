@@ -31,9 +31,9 @@
 #include <bit>
 #include <cstdint>
 
-#include "soft_extended.h"
-#include "soft_extended_constants.h"
-#include "soft_extended_rounding.h"
+#include "tabulation/soft_extended.h"
+#include "tabulation/soft_extended_constants.h"
+#include "tabulation/soft_extended_rounding.h"
 
 using Uint128 = SoftExtended::Uint128;
 using Flags = SoftExtended::Flags;

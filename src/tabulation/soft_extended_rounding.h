@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "soft_extended.h"
+#include "tabulation/soft_extended.h"
 
 namespace SoftRounding {
 

@@ -1,4 +1,4 @@
-#include "standard_io.h"
+#include "tabulation/standard_io.h"
 
 TextInput standardInput;
 TextOutput standardOutput;

@@ -4,8 +4,8 @@
 // binds standard error to the platform's error handle and lets the console device bind
 // standard output and input to itself when it opens.
 
-#include "console_device.h"
-#include "text_stream.h"
+#include "console/console_device.h"
+#include "console/text_stream.h"
 
 extern TextInput standardInput;
 extern TextOutput standardOutput;

@@ -1,11 +1,11 @@
-#include "tabulation_run.h"
+#include "tabulation/tabulation_run.h"
 
 #include <cstdint>
 
-#include "evaluation.h"
-#include "standard_io.h"
-#include "value_formatter.h"
-#include "windows1251.h"
+#include "format/value_formatter.h"
+#include "tabulation/evaluation.h"
+#include "tabulation/standard_io.h"
+#include "tabulation/windows1251.h"
 
 // Test builds of the program may give z another value to provoke a fault.
 #ifndef TABULATE_GIVEN_Z

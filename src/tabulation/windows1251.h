@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "code_page.h"
-#include "utf8.h"
+#include "cells/code_page.h"
+#include "cells/utf8.h"
 
 template <std::size_t Capacity>
 struct Windows1251Text {

@@ -1,6 +1,6 @@
 // What ByteInput makes of the bytes of input that is no console: the key events, exactly.
 
-#include "byte_input.h"
+#include "win32/byte_input.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "code_pages.h"
-#include "open_device.h"
+#include "console_device/open_device.h"
+#include "support/code_pages.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "code_pages.h"
-#include "memory_console_host.h"
+#include "support/code_pages.h"
+#include "support/memory_console_host.h"
 
 namespace {
 

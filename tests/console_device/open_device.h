@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "console_device.h"
-#include "memory_console_host.h"
-#include "text_stream.h"
+#include "console/console_device.h"
+#include "console/text_stream.h"
+#include "support/memory_console_host.h"
 
 struct OpenDevice {
   explicit OpenDevice(const MemoryConsoleSetup& setup) : host(setup), device(host) {

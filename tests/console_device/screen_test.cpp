@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "open_device.h"
+#include "console_device/open_device.h"
 
 namespace {
 

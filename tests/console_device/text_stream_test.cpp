@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "text_stream.h"
+#include "console/text_stream.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <memory>
 #include <vector>
 
-#include "key_decoder.h"
-#include "key_events.h"
+#include "input/key_decoder.h"
+#include "posix/key_events.h"
 
 namespace {
 

@@ -21,10 +21,10 @@
 #include <span>
 #include <vector>
 
-#include "console_device.h"
-#include "line_editor_model.h"
-#include "memory_console_host.h"
-#include "text_stream.h"
+#include "console/console_device.h"
+#include "console/text_stream.h"
+#include "fuzz/line_editor_model.h"
+#include "support/memory_console_host.h"
 
 namespace {
 

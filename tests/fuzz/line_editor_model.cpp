@@ -1,8 +1,8 @@
-#include "line_editor_model.h"
+#include "fuzz/line_editor_model.h"
 
 #include <utility>
 
-#include "code_pages.h"
+#include "support/code_pages.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-#include "console_host.h"
+#include "console/console_host.h"
 
 class LineEditorModel {
  public:

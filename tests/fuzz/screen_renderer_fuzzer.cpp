@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen_buffer.h"
-#include "screen_renderer.h"
-#include "terminal_encoding.h"
-#include "vt_screen.h"
+#include "cells/screen_buffer.h"
+#include "display/screen_renderer.h"
+#include "encoding/terminal_encoding.h"
+#include "support/vt_screen.h"
 
 namespace {
 

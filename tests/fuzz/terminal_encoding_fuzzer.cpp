@@ -27,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "terminal_encoding.h"
+#include "encoding/terminal_encoding.h"
 
 namespace {
 

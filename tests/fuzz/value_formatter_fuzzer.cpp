@@ -15,9 +15,9 @@
 #include <cstring>
 #include <string>
 
-#include "reference_format.h"
-#include "value_formatter.h"
-#include "x87_value.h"
+#include "format/value_formatter.h"
+#include "value_formatter/reference_format.h"
+#include "value_formatter/x87_value.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 set -uo pipefail
 src=${1:?usage: core_includes_test.sh <src folder>}
 core_folders=(tabulation output)
+include_roots=(. output)
 
 # The headers of the C++20 standard library, the C library's included as <cname>.
 standard=" algorithm any array atomic barrier bit bitset charconv chrono codecvt compare complex
@@ -41,9 +42,11 @@ for folder in "${core_folders[@]}"; do
       elif [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]]; then
         header=${BASH_REMATCH[1]}
         found=""
-        # Where the compiler looks: the file's own folder, then each library's include folder.
-        candidates=("$(dirname "$file")/$header")
-        for core in "${core_folders[@]}"; do candidates+=("$src/$core/$header"); done
+        # Where the compiler looks for the core's includes: its libraries' include roots, the
+        # folder above each library's own ("tabulation/standard_io.h" from src,
+        # "console/console_host.h" from src/output).
+        candidates=()
+        for root in "${include_roots[@]}"; do candidates+=("$src/$root/$header"); done
         for candidate in "${candidates[@]}"; do
           if [ -f "$candidate" ]; then found=$candidate; break; fi
         done

@@ -1,4 +1,4 @@
-#include "cell_glyph.h"
+#include "display/cell_glyph.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "system_converter.h"
+#include "posix/system_converter.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <ostream>
 #include <string>
 
-#include "fault_trap.h"
-#include "process.h"
-#include "x87_environment.h"
+#include "platform/fault_trap.h"
+#include "platform/process.h"
+#include "platform/x87_environment.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "screen_buffer.h"
-#include "terminal_encoding.h"
+#include "cells/screen_buffer.h"
+#include "encoding/terminal_encoding.h"
 
 inline std::vector<std::string> gridText(const ScreenBuffer& grid) {
   TerminalEncoding utf8("UTF-8");

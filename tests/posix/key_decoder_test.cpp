@@ -1,4 +1,4 @@
-#include "key_decoder.h"
+#include "input/key_decoder.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "key_events.h"
-#include "key_table.h"
-#include "system_converter.h"
+#include "input/key_table.h"
+#include "posix/key_events.h"
+#include "posix/system_converter.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "key_sink.h"
+#include "input/key_sink.h"
 
 // The events of the keys, a stroke as its press and its release.
 struct KeyEvents final : KeySink {

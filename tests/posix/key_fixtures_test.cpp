@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "key_decoder.h"
-#include "key_events.h"
+#include "input/key_decoder.h"
+#include "posix/key_events.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "terminal_session.h"
+#include "session/terminal_session.h"
 
 namespace {
 

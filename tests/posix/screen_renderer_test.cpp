@@ -1,10 +1,10 @@
-#include "screen_renderer.h"
+#include "display/screen_renderer.h"
 
 #include <gtest/gtest.h>
 
-#include "grid_text.h"
-#include "system_converter.h"
-#include "vt_screen.h"
+#include "posix/grid_text.h"
+#include "posix/system_converter.h"
+#include "support/vt_screen.h"
 
 namespace {
 

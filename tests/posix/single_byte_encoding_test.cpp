@@ -1,4 +1,4 @@
-#include "single_byte_encoding.h"
+#include "encoding/single_byte_encoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "system_converter.h"
-#include "utf8.h"
+#include "cells/utf8.h"
+#include "posix/system_converter.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include <cstring>
 #include <string>
 
-#include "terminal_encoding.h"
+#include "encoding/terminal_encoding.h"
 
 namespace SystemConverter {
 

@@ -1,4 +1,4 @@
-#include "terminal_encoding.h"
+#include "encoding/terminal_encoding.h"
 
 #include <gtest/gtest.h>
 #include <iconv.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "system_converter.h"
+#include "posix/system_converter.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The host over a pseudo-terminal (the test plays the terminal at its master side) and with
 // standard input and output redirected to pipes and files.
 
-#include "terminal_host.h"
+#include "terminal/terminal_host.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "keyboard_modes.h"
-#include "vt_screen.h"
+#include "session/keyboard_modes.h"
+#include "support/vt_screen.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "evaluation.h"
+#include "tabulation/evaluation.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #if defined(__x86_64__)
-#include "x87_environment.h"
+#include "platform/x87_environment.h"
 #endif
 
 namespace {

@@ -1,4 +1,4 @@
-#include "failure_report.h"
+#include "tabulation/failure_report.h"
 
 #include <gtest/gtest.h>
 

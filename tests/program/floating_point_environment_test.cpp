@@ -1,4 +1,4 @@
-#include "x87_environment.h"
+#include "platform/x87_environment.h"
 
 #include <gtest/gtest.h>
 

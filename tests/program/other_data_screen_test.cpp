@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "console_device.h"
-#include "memory_console_host.h"
+#include "console/console_device.h"
 #include "other_data_fixture.h"
-#include "standard_io.h"
-#include "tabulation_run.h"
+#include "support/memory_console_host.h"
+#include "tabulation/standard_io.h"
+#include "tabulation/tabulation_run.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "console_device.h"
-#include "memory_console_host.h"
+#include "console/console_device.h"
 #include "report_fixture.h"
-#include "standard_io.h"
-#include "tabulation_run.h"
+#include "support/memory_console_host.h"
+#include "tabulation/standard_io.h"
+#include "tabulation/tabulation_run.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "screen_buffer.h"
+#include "cells/screen_buffer.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
-#include "operands.h"
-#include "x87_reference.h"
+#include "soft_extended/operands.h"
+#include "soft_extended/x87_reference.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "operands.h"
+#include "soft_extended/operands.h"
 #if defined(__x86_64__)
-#include "x87_reference.h"
+#include "soft_extended/x87_reference.h"
 #endif
 
 namespace {

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <string>
 
-#include "operands.h"
-#include "soft_extended.h"
+#include "soft_extended/operands.h"
+#include "tabulation/soft_extended.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "soft_extended.h"
+#include "tabulation/soft_extended.h"
 
 namespace SoftOperands {
 

@@ -9,7 +9,7 @@
 #include <limits>
 #include <set>
 
-#include "evaluation.h"
+#include "tabulation/evaluation.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "operands.h"
-#include "soft_extended.h"
+#include "soft_extended/operands.h"
+#include "tabulation/soft_extended.h"
 
 namespace X87Reference {
 

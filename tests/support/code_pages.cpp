@@ -1,9 +1,9 @@
-#include "code_pages.h"
+#include "support/code_pages.h"
 
 #include <stdexcept>
 
-#include "code_page.h"
-#include "utf8.h"
+#include "cells/code_page.h"
+#include "cells/utf8.h"
 
 namespace CodePages {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// The code pages as the in-memory console and the tests use them (output/code_page.h): a byte
+// The code pages as the in-memory console and the tests use them (cells/code_page.h): a byte
 // the console's page does not define shows as U+FFFD, and a character a test writes in
 // Windows-1251 must be there. Bytes 0 to 127 are themselves in every page; control bytes stay
 // their own code points.

@@ -1,11 +1,11 @@
-#include "memory_console_host.h"
+#include "support/memory_console_host.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "code_pages.h"
-#include "key_event_queue.h"
-#include "keyboard_layout.h"
+#include "keys/key_event_queue.h"
+#include "keys/keyboard_layout.h"
+#include "support/code_pages.h"
 
 namespace {
 

@@ -20,8 +20,8 @@
 #include <utility>
 #include <vector>
 
-#include "console_host.h"
-#include "screen_buffer.h"
+#include "cells/screen_buffer.h"
+#include "console/console_host.h"
 
 // How a test sets the console up; every field has the value of a plain 80×25 console.
 struct MemoryConsoleSetup {

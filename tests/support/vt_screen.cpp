@@ -1,4 +1,4 @@
-#include "vt_screen.h"
+#include "support/vt_screen.h"
 
 #include <algorithm>
 #include <cstdlib>

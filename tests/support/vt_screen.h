@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "screen_buffer.h"
+#include "cells/screen_buffer.h"
 
 class VtScreen {
  public:

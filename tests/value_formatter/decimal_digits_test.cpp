@@ -1,4 +1,4 @@
-#include "decimal_digits.h"
+#include "format/decimal_digits.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "decimal_bignum.h"
-#include "decimal_extended_format.h"
+#include "format/decimal_bignum.h"
+#include "format/decimal_extended_format.h"
 
 namespace {
 

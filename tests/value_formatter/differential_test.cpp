@@ -1,7 +1,7 @@
 // formatFixed against the reference built on the C library's exact decimal expansions
 // (reference_format.h), over seeded samples, so that a failure repeats.
 
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "reference_format.h"
-#include "x87_value.h"
+#include "value_formatter/reference_format.h"
+#include "value_formatter/x87_value.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "reference_format.h"
+#include "value_formatter/reference_format.h"
 
 #include <algorithm>
 #include <cfenv>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "x87_value.h"
+#include "value_formatter/x87_value.h"
 
 namespace Reference {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <string>
 
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 namespace Reference {
 

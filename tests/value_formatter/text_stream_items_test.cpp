@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "text_stream.h"
-#include "value_formatter.h"
-#include "x87_value.h"
+#include "console/text_stream.h"
+#include "format/value_formatter.h"
+#include "value_formatter/x87_value.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,10 @@
 #include <vector>
 
 #if defined(__x86_64__)
-#include "x87_environment.h"
+#include "platform/x87_environment.h"
 #endif
 
-#include "x87_value.h"
+#include "value_formatter/x87_value.h"
 
 namespace {
 

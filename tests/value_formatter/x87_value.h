@@ -16,9 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 #if !TABULATE_X87_LONG_DOUBLE
-#include "soft_extended.h"
+#include "tabulation/soft_extended.h"
 #endif
 
 class X87Value {

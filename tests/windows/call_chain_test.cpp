@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "call_chain.h"
+#include "win32/call_chain.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "console_device.h"
-#include "win32_console_host.h"
+#include "console/console_device.h"
+#include "win32/win32_console_host.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 
 #include <cstdint>
 
-#include "failure_number.h"
-#include "fault_trap.h"
-#include "process.h"
-#include "x87_environment.h"
+#include "platform/fault_trap.h"
+#include "platform/process.h"
+#include "platform/x87_environment.h"
+#include "win32/failure_number.h"
 
 namespace {
 

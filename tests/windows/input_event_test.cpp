@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <ios>
 
-#include "win32_console_host.h"
+#include "win32/win32_console_host.h"
 
 namespace {
 

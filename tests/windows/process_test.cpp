@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "process.h"
-#include "windows_api.h"
-#include "x87_environment.h"
+#include "platform/process.h"
+#include "platform/x87_environment.h"
+#include "win32/windows_api.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "console_device.h"
-#include "win32_console_host.h"
+#include "console/console_device.h"
+#include "win32/win32_console_host.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "code_page_tables.h"
+#include "cells/code_page_tables.h"
 
 namespace CodePage {
 

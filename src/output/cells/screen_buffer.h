@@ -33,7 +33,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console_host.h"
+#include "console/console_host.h"
 
 struct Cell {
   char32_t character = U' ';

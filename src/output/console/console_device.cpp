@@ -1,4 +1,4 @@
-#include "console_device.h"
+#include "console/console_device.h"
 
 #include <algorithm>
 

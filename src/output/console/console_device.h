@@ -11,8 +11,8 @@
 #include <cstdint>
 #include <span>
 
-#include "console_host.h"
-#include "text_stream.h"
+#include "console/console_host.h"
+#include "console/text_stream.h"
 
 class ConsoleDevice : public TextSink, public LineSource {
  public:

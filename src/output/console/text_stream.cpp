@@ -1,4 +1,4 @@
-#include "text_stream.h"
+#include "console/text_stream.h"
 
 #include <algorithm>
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string_view>
 
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 // Where an output stream's bytes go: the console device, or the standard error handle.
 class TextSink {

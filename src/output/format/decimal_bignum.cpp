@@ -1,4 +1,4 @@
-#include "decimal_bignum.h"
+#include "format/decimal_bignum.h"
 
 #include <algorithm>
 #include <array>

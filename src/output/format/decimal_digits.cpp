@@ -1,4 +1,4 @@
-#include "decimal_digits.h"
+#include "format/decimal_digits.h"
 
 #include <algorithm>
 #include <array>

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "decimal_bignum.h"
+#include "format/decimal_bignum.h"
 
 namespace Decimal {
 

@@ -1,4 +1,4 @@
-#include "decimal_extended_format.h"
+#include "format/decimal_extended_format.h"
 
 #include <cstring>
 

@@ -23,7 +23,7 @@
 
 #include <cstdint>
 
-#include "value_formatter.h"  // TABULATE_X87_LONG_DOUBLE
+#include "format/value_formatter.h"  // TABULATE_X87_LONG_DOUBLE
 
 namespace Decimal {
 

@@ -1,4 +1,4 @@
-#include "value_formatter.h"
+#include "format/value_formatter.h"
 
 #include <algorithm>
 #include <bit>
@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "decimal_digits.h"
-#include "decimal_extended_format.h"
+#include "format/decimal_digits.h"
+#include "format/decimal_extended_format.h"
 
 namespace ValueFormatter {
 

@@ -1,4 +1,4 @@
-#include "key_event_queue.h"
+#include "keys/key_event_queue.h"
 
 #include <algorithm>
 

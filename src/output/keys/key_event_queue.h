@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "console_host.h"
+#include "console/console_host.h"
 
 // One stroke of a key: its press, then its release, both with the key's fields.
 std::array<InputEvent, 2> keyStroke(const KeyEvent& key);

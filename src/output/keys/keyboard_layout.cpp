@@ -1,10 +1,10 @@
-#include "keyboard_layout.h"
+#include "keys/keyboard_layout.h"
 
 #include <array>
 #include <cstddef>
 #include <string_view>
 
-#include "console_host.h"
+#include "console/console_host.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
-#include "fault_trap_common.h"
-#include "terminal_session.h"
-#include "x87_environment.h"
+#include "platform/fault_trap_common.h"
+#include "platform/x87_environment.h"
+#include "session/terminal_session.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 
 #include <unistd.h>
 
-#include "process.h"
-#include "terminal_host.h"
-#include "write_all.h"
+#include "platform/process.h"
+#include "session/write_all.h"
+#include "terminal/terminal_host.h"
 #if defined(__x86_64__)
-#include "x87_environment.h"
+#include "platform/x87_environment.h"
 #endif
 
 namespace {

@@ -21,11 +21,11 @@
 #include <cfenv>
 #include <cstdint>
 
-#include "fault_trap_common.h"
-#include "process.h"
-#include "soft_evaluation.h"
-#include "soft_trap.h"
-#include "terminal_session.h"
+#include "platform/fault_trap_common.h"
+#include "platform/process.h"
+#include "session/terminal_session.h"
+#include "tabulation/soft_evaluation.h"
+#include "tabulation/soft_trap.h"
 
 #if !defined(__aarch64__) && !(defined(__riscv) && __riscv_xlen == 64)
 #error "This fault trap knows the frame records of aarch64 and riscv64 only."

@@ -1,4 +1,4 @@
-#include "byte_input.h"
+#include "win32/byte_input.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "call_chain.h"
+#include "win32/call_chain.h"
 
 #include <atomic>
 #include <cstddef>
 
-#include "fault_trap_common.h"
+#include "platform/fault_trap_common.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "failure_record.h"
-#include "windows_api.h"
+#include "tabulation/failure_record.h"
+#include "win32/windows_api.h"
 
 namespace CallChain {
 

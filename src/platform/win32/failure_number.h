@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "windows_api.h"
+#include "win32/windows_api.h"
 
 namespace FaultTrap {
 

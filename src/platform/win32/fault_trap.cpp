@@ -6,11 +6,11 @@
 // instead of the faulting instruction. The landing then runs as ordinary code and shuts the
 // program down; nothing is unwound.
 
-#include "failure_number.h"
+#include "win32/failure_number.h"
 
-#include "call_chain.h"
-#include "fault_trap_common.h"
-#include "x87_environment.h"
+#include "platform/fault_trap_common.h"
+#include "platform/x87_environment.h"
+#include "win32/call_chain.h"
 
 namespace {
 

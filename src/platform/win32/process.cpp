@@ -1,10 +1,10 @@
 // Process services of Windows: the console of kernel32 as the console host, the standard error
 // handle for the failure report, ExitProcess as the end of the process.
 
-#include "process.h"
-#include "win32_console_host.h"
-#include "windows_api.h"
-#include "x87_environment.h"
+#include "platform/process.h"
+#include "platform/x87_environment.h"
+#include "win32/win32_console_host.h"
+#include "win32/windows_api.h"
 
 namespace {
 

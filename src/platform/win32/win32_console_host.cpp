@@ -1,4 +1,4 @@
-#include "win32_console_host.h"
+#include "win32/win32_console_host.h"
 
 #include <atomic>
 

@@ -18,9 +18,9 @@
 // held down into one event with their number (wRepeatCount). The host serves each press as an
 // event of its own, so that the device's key table acts on every one of them.
 
-#include "byte_input.h"
-#include "console_host.h"
-#include "windows_api.h"
+#include "console/console_host.h"
+#include "win32/byte_input.h"
+#include "win32/windows_api.h"
 
 class Win32ConsoleHost final : public ConsoleHost {
  public:

@@ -76,7 +76,7 @@
 // LF are Enter (CR LF one Enter), and its end is an Enter, again for every later wait, so that
 // a line is always finished; the terminal's settings are then left as they are.
 
-#include "terminal_host.h"
+#include "terminal/terminal_host.h"
 
 #include <poll.h>
 #include <signal.h>
@@ -89,10 +89,10 @@
 #include <cstdlib>
 #include <utility>
 
-#include "cell_glyph.h"
-#include "terminal_session.h"
-#include "typed_ahead.h"
-#include "write_all.h"
+#include "display/cell_glyph.h"
+#include "session/terminal_session.h"
+#include "session/typed_ahead.h"
+#include "session/write_all.h"
 
 namespace {
 

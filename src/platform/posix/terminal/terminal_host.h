@@ -3,40 +3,25 @@
 // The console host of a Unix system: a console of the host's own made over a POSIX terminal.
 // See terminal_host.cpp for what it sends to the terminal and why.
 //
-// Its files, in the order the data flows through them:
-//
-//   keyboard bytes
-//     terminal_session     raw mode on standard input (and the signals that undo it),
-//       typed_ahead          the keys typed before it, as they were typed
-//     terminal_host        poll() and read() of what the terminal sends, a byte at a time
-//     key_decoder          control bytes, escape sequences and characters as key events,
-//       control_sequence     the fields of a sequence,
-//       kitty_keys           the sequences of the terminals that tell every key,
-//       terminal_encoding    the characters decoded from the terminal's encoding,
-//       key_table            each key's virtual key, scan code and Windows-1251 byte
-//                            (output/keyboard_layout, code_page)
-//     output/key_event_queue  the key-down and key-up events, for the device
-//   the console device's cell operations
-//     cell_glyph           each written byte as the character of the output code page
-//     output/screen_buffer the window's cells
-//     screen_renderer      the difference from what the terminal shows, as escape sequences,
-//       terminal_encoding    the characters encoded in the terminal's encoding
-//     terminal_host        one write() per frame
-//   screen bytes
+// Keyboard bytes come in through session/ (raw mode, the keys typed before it, the signals
+// that undo it) and input/ (the key decoder) to the key events of output/keys, for the device.
+// The device's cells, kept in the screen buffer of output/cells, go through display/ (each
+// byte's glyph, the renderer's escape sequences) to the terminal, one write() a frame. Both
+// sides take characters through encoding/, the terminal's own encoding.
 
 #include <chrono>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "cell_glyph.h"
-#include "console_host.h"
-#include "key_decoder.h"
-#include "key_event_queue.h"
-#include "keyboard_modes.h"
-#include "screen_buffer.h"
-#include "screen_renderer.h"
-#include "terminal_encoding.h"
+#include "cells/screen_buffer.h"
+#include "console/console_host.h"
+#include "display/cell_glyph.h"
+#include "display/screen_renderer.h"
+#include "encoding/terminal_encoding.h"
+#include "input/key_decoder.h"
+#include "keys/key_event_queue.h"
+#include "session/keyboard_modes.h"
 
 class TerminalHost final : public ConsoleHost, private KeySink {
  public:

@@ -1,4 +1,4 @@
-#include "cell_glyph.h"
+#include "display/cell_glyph.h"
 
 namespace CodePage {
 namespace {

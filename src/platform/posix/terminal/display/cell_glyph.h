@@ -1,7 +1,7 @@
 #pragma once
 
 // What a cell of the terminal host's console shows for a byte written into it: the character
-// the byte stands for in the output code page (output/code_page.h), and 65001 taken byte by byte
+// the byte stands for in the output code page (cells/code_page.h), and 65001 taken byte by byte
 // (a single byte is a UTF-8 character only below 0x80). A byte above 0x7F of any other page, or
 // one its page leaves undefined, shows as "?". Whatever the page, the control bytes 1 to 31 show
 // as the glyphs a Windows console draws for them (☺ ☻ ♥ …), byte 0 as a space and byte 127 as ⌂:
@@ -10,7 +10,7 @@
 #include <array>
 #include <cstdint>
 
-#include "code_page.h"
+#include "cells/code_page.h"
 
 namespace CodePage {
 

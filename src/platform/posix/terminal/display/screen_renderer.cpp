@@ -1,4 +1,4 @@
-#include "screen_renderer.h"
+#include "display/screen_renderer.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -22,8 +22,8 @@
 #include <string_view>
 #include <vector>
 
-#include "screen_buffer.h"
-#include "terminal_encoding.h"
+#include "cells/screen_buffer.h"
+#include "encoding/terminal_encoding.h"
 
 struct TerminalSize {
   int rows = 0;

@@ -1,9 +1,9 @@
-#include "single_byte_encoding.h"
+#include "encoding/single_byte_encoding.h"
 
 #include <cstdint>
 #include <string>
 
-#include "code_page_tables.h"
+#include "cells/code_page_tables.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal_encoding.h"
+#include "encoding/terminal_encoding.h"
 
 #include <langinfo.h>
 
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <optional>
 
-#include "utf8.h"
+#include "cells/utf8.h"
 
 namespace {
 

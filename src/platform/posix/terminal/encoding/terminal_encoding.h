@@ -18,8 +18,8 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "single_byte_encoding.h"
-#include "utf8.h"
+#include "cells/utf8.h"
+#include "encoding/single_byte_encoding.h"
 
 class TerminalEncoding {
  public:

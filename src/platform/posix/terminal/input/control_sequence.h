@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "key_table.h"
+#include "input/key_table.h"
 
 struct ControlSequence {
   static constexpr size_t kMaxFields = 4;

@@ -1,8 +1,8 @@
-#include "key_decoder.h"
+#include "input/key_decoder.h"
 
 #include <array>
 
-#include "key_table.h"
+#include "input/key_table.h"
 
 namespace {
 

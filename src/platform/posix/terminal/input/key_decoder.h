@@ -25,11 +25,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "byte_input.h"
-#include "control_sequence.h"
-#include "key_sink.h"
-#include "kitty_keys.h"
-#include "terminal_encoding.h"
+#include "encoding/terminal_encoding.h"
+#include "input/control_sequence.h"
+#include "input/key_sink.h"
+#include "input/kitty_keys.h"
+#include "keys/stream_line_ends.h"
 
 class KeyDecoder {
  public:

@@ -3,7 +3,7 @@
 // Where decoded keys go: each key as the console reports it, with how it moved. A console
 // event is a press (keyDown) or a release; a stroke stands for the two, press first.
 
-#include "console_host.h"
+#include "console/console_host.h"
 
 // A terminal that reports no releases sends a stroke, down and up at once; kitty, once it has
 // said that it reports releases, sends the two apart.

@@ -1,9 +1,9 @@
-#include "key_table.h"
+#include "input/key_table.h"
 
 #include <iterator>
 
-#include "code_page.h"
-#include "keyboard_layout.h"
+#include "cells/code_page.h"
+#include "keys/keyboard_layout.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "console_host.h"
-#include "named_key.h"
+#include "console/console_host.h"
+#include "input/named_key.h"
 
 namespace KeyTable {
 

@@ -1,7 +1,7 @@
-#include "kitty_keys.h"
+#include "input/kitty_keys.h"
 
-#include "code_page.h"
-#include "key_table.h"
+#include "cells/code_page.h"
+#include "input/key_table.h"
 
 namespace {
 

@@ -29,8 +29,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "control_sequence.h"
-#include "key_sink.h"
+#include "input/control_sequence.h"
+#include "input/key_sink.h"
 
 class KittyKeys {
  public:

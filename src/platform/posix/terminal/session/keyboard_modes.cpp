@@ -1,10 +1,10 @@
-#include "keyboard_modes.h"
+#include "session/keyboard_modes.h"
 
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "write_all.h"
+#include "session/write_all.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "terminal_session.h"
+#include "session/terminal_session.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,8 +11,8 @@
 #include <cstddef>
 #include <initializer_list>
 
-#include "keyboard_modes.h"  // given up and asked for with the settings
-#include "typed_ahead.h"     // what waits when raw mode comes was typed under the old settings
+#include "session/keyboard_modes.h"  // given up and asked for with the settings
+#include "session/typed_ahead.h"  // what waits when raw mode comes was typed under the old settings
 
 #if defined(__linux__) && !defined(TABULATE_SIGNALS_BY_HANDLERS)
 #define TABULATE_SIGNALFD 1

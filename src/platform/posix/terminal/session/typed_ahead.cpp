@@ -1,4 +1,4 @@
-#include "typed_ahead.h"
+#include "session/typed_ahead.h"
 
 #include <signal.h>
 #include <sys/ioctl.h>
