@@ -80,7 +80,7 @@ class SingleByteEncodings : public testing::TestWithParam<EncodingCase> {};
 // none), and every character of the Basic Multilingual Plane and beyond it that the system
 // encodes gets the same byte, every other one none.
 TEST_P(SingleByteEncodings, AgreeWithTheSystemConverters) {
-  const SingleByteEncoding* encoding = SingleByteEncoding::named(GetParam().name);
+  const SingleBytePage* encoding = SingleByteEncoding::named(GetParam().name);
   ASSERT_NE(encoding, nullptr) << GetParam().name;
   TABULATE_SKIP_WITHOUT_SYSTEM_CONVERTER(GetParam().systemName);
   IconvConverter system(GetParam().systemName);

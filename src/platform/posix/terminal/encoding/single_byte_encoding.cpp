@@ -3,13 +3,13 @@
 #include <cstdint>
 #include <string>
 
-#include "cells/code_page_tables.h"
+#include "cells/code_page.h"
 
 namespace {
 
 // KOI8-R (Russian, RFC 1489): box drawing and symbols, then the letters in the order of the
 // Latin ones they sound like.
-constexpr SingleByteEncoding::UpperHalf kKoi8rUpperHalf = {
+constexpr SingleBytePage::UpperHalf kKoi8rUpperHalf = {
     0x2500, 0x2502, 0x250C, 0x2510, 0x2514, 0x2518, 0x251C, 0x2524, 0x252C, 0x2534, 0x253C, 0x2580,
     0x2584, 0x2588, 0x258C, 0x2590, 0x2591, 0x2592, 0x2593, 0x2320, 0x25A0, 0x2219, 0x221A, 0x2248,
     0x2264, 0x2265, 0x00A0, 0x2321, 0x00B0, 0x00B2, 0x00B7, 0x00F7, 0x2550, 0x2551, 0x2552, 0x0451,
@@ -25,19 +25,19 @@ constexpr SingleByteEncoding::UpperHalf kKoi8rUpperHalf = {
 
 // KOI8-U (Ukrainian, RFC 2319): KOI8-R with the Ukrainian letters in eight of its box-drawing
 // places.
-constexpr SingleByteEncoding::UpperHalf kKoi8uUpperHalf = [] {
+constexpr SingleBytePage::UpperHalf kKoi8uUpperHalf = [] {
   constexpr struct {
     uint8_t byte;
     char32_t letter;
   } kUkrainian[] = {{0xA4, 0x0454}, {0xA6, 0x0456}, {0xA7, 0x0457}, {0xAD, 0x0491},
                     {0xB4, 0x0404}, {0xB6, 0x0406}, {0xB7, 0x0407}, {0xBD, 0x0490}};
-  SingleByteEncoding::UpperHalf upperHalf = kKoi8rUpperHalf;
+  SingleBytePage::UpperHalf upperHalf = kKoi8rUpperHalf;
   for (const auto& [byte, letter] : kUkrainian) upperHalf[byte - 0x80] = letter;
   return upperHalf;
 }();
 
 // ISO-8859-5 (Cyrillic): the C1 control characters, then the letters in Unicode's order.
-constexpr SingleByteEncoding::UpperHalf kIso8859_5UpperHalf = {
+constexpr SingleBytePage::UpperHalf kIso8859_5UpperHalf = {
     0x0080, 0x0081, 0x0082, 0x0083, 0x0084, 0x0085, 0x0086, 0x0087, 0x0088, 0x0089, 0x008A, 0x008B,
     0x008C, 0x008D, 0x008E, 0x008F, 0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095, 0x0096, 0x0097,
     0x0098, 0x0099, 0x009A, 0x009B, 0x009C, 0x009D, 0x009E, 0x009F, 0x00A0, 0x0401, 0x0402, 0x0403,
@@ -52,39 +52,47 @@ constexpr SingleByteEncoding::UpperHalf kIso8859_5UpperHalf = {
 };
 
 // ISO-8859-1 (Latin-1): each byte is the character of its own number.
-constexpr SingleByteEncoding::UpperHalf kIso8859_1UpperHalf = [] {
-  SingleByteEncoding::UpperHalf upperHalf{};
+constexpr SingleBytePage::UpperHalf kIso8859_1UpperHalf = [] {
+  SingleBytePage::UpperHalf upperHalf{};
   for (char32_t i = 0; i < 128; ++i) upperHalf[i] = 0x80 + i;
   return upperHalf;
 }();
 
-constexpr SingleByteEncoding kAscii{SingleByteEncoding::UpperHalf{}};
-constexpr SingleByteEncoding kKoi8r{kKoi8rUpperHalf};
-constexpr SingleByteEncoding kKoi8u{kKoi8uUpperHalf};
-constexpr SingleByteEncoding kIso8859_5{kIso8859_5UpperHalf};
-constexpr SingleByteEncoding kCp866{CodePageTables::kPage866};
-constexpr SingleByteEncoding kCp1251{CodePageTables::kPage1251};
-constexpr SingleByteEncoding kIso8859_1{kIso8859_1UpperHalf};
-constexpr SingleByteEncoding kCp1252{CodePageTables::kPage1252};
-constexpr SingleByteEncoding kCp437{CodePageTables::kPage437};
+constexpr SingleBytePage kAscii{SingleBytePage::UpperHalf{}};
+constexpr SingleBytePage kKoi8r{kKoi8rUpperHalf};
+constexpr SingleBytePage kKoi8u{kKoi8uUpperHalf};
+constexpr SingleBytePage kIso8859_5{kIso8859_5UpperHalf};
+constexpr SingleBytePage kIso8859_1{kIso8859_1UpperHalf};
 
 struct NamedEncoding {
   std::string_view name;  // in capitals, without '-', '_' and '.'
-  const SingleByteEncoding* encoding;
+  const SingleBytePage* encoding;
 };
 
 constexpr NamedEncoding kNames[] = {
-    {"ANSIX341968", &kAscii},  {"ASCII", &kAscii},        {"USASCII", &kAscii},
-    {"ISO646US", &kAscii},     {"KOI8R", &kKoi8r},        {"KOI8U", &kKoi8u},
-    {"ISO88595", &kIso8859_5}, {"CYRILLIC", &kIso8859_5}, {"CP866", &kCp866},
-    {"IBM866", &kCp866},       {"CP1251", &kCp1251},      {"WINDOWS1251", &kCp1251},
-    {"ISO88591", &kIso8859_1}, {"LATIN1", &kIso8859_1},   {"CP1252", &kCp1252},
-    {"WINDOWS1252", &kCp1252}, {"CP437", &kCp437},        {"IBM437", &kCp437},
+    {"ANSIX341968", &kAscii},
+    {"ASCII", &kAscii},
+    {"USASCII", &kAscii},
+    {"ISO646US", &kAscii},
+    {"KOI8R", &kKoi8r},
+    {"KOI8U", &kKoi8u},
+    {"ISO88595", &kIso8859_5},
+    {"CYRILLIC", &kIso8859_5},
+    {"CP866", &CodePage::kPage866},
+    {"IBM866", &CodePage::kPage866},
+    {"CP1251", &CodePage::kPage1251},
+    {"WINDOWS1251", &CodePage::kPage1251},
+    {"ISO88591", &kIso8859_1},
+    {"LATIN1", &kIso8859_1},
+    {"CP1252", &CodePage::kPage1252},
+    {"WINDOWS1252", &CodePage::kPage1252},
+    {"CP437", &CodePage::kPage437},
+    {"IBM437", &CodePage::kPage437},
 };
 
 }  // namespace
 
-const SingleByteEncoding* SingleByteEncoding::named(std::string_view codeset) {
+const SingleBytePage* SingleByteEncoding::named(std::string_view codeset) {
   std::string key;
   for (const char c : codeset) {
     if (c == '-' || c == '_' || c == '.') continue;

@@ -78,7 +78,7 @@ class TerminalEncoding {
   void dropConverters();
 
   bool utf8_ = false;                                     // the fast path, without iconv
-  const SingleByteEncoding* singleByte_ = nullptr;        // a table of our own, without iconv
+  const SingleBytePage* singleByte_ = nullptr;            // a table of our own, without iconv
   iconv_t toTerminal_ = reinterpret_cast<iconv_t>(-1);    // UTF-32 → terminal encoding
   iconv_t fromTerminal_ = reinterpret_cast<iconv_t>(-1);  // terminal encoding → UTF-32
   std::unordered_map<char32_t, std::string> encoded_;     // what iconv gave for each character
