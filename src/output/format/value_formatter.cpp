@@ -8,6 +8,7 @@
 
 #include "format/decimal_digits.h"
 #include "format/decimal_extended_format.h"
+#include "format/decimal_writer.h"
 
 namespace ValueFormatter {
 
@@ -85,29 +86,9 @@ int digitCount(Uint128 value) {
   return estimate + (value >= Decimal::powerOfTen(estimate) ? 1 : 0);
 }
 
-constexpr char kDigitPairs[] =
-    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-    "8081828384858687888990919293949596979899";
+using Decimal::writeDigitsBefore;
 
-// Writes the decimal digits of `value` so that they end just before `end`, two at a time from
-// the right, and returns where they start. Zero has no digits.
-char* writeDigitsBefore(char* end, std::uint64_t value) {
-  while (value >= 100) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * (value % 100), 2);
-    value /= 100;
-  }
-  if (value >= 10) {
-    end -= 2;
-    std::memcpy(end, kDigitPairs + 2 * value, 2);
-  } else if (value > 0) {
-    *--end = static_cast<char>('0' + value);
-  }
-  return end;
-}
-
-// The same for a wider value: the 19 lowest digits first, with their leading zeros.
+// writeDigitsBefore for a wider value: the 19 lowest digits first, with their leading zeros.
 char* writeDigitsBefore(char* end, Uint128 value) {
   if ((value >> 64) == 0) return writeDigitsBefore(end, static_cast<std::uint64_t>(value));
   constexpr std::uint64_t kTenToThe19 = 10000000000000000000ULL;

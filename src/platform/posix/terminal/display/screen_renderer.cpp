@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
+#include <cstring>
+
+#include "format/decimal_writer.h"
 
 namespace {
 
@@ -30,17 +33,15 @@ size_t positionLength(int row, int column) {
   return length;
 }
 
-// The digits of n >= 0, written to `to`; returns how many. The one decimal writer of the
-// terminal's sequences.
+// The digits of n >= 0 (the program's one decimal writer), written to `to`; returns how many.
 constexpr size_t kLongestNumber = 10;
 size_t writeDecimal(char* to, int n) {
   char digits[kLongestNumber];
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n > 0);
-  for (size_t i = 0; i < count; ++i) to[i] = digits[count - 1 - i];
+  char* const end = digits + kLongestNumber;
+  char* start = Decimal::writeDigitsBefore(end, static_cast<uint64_t>(n));
+  if (start == end) *--start = '0';  // the writer gives zero no digit
+  const size_t count = static_cast<size_t>(end - start);
+  std::memcpy(to, start, count);
   return count;
 }
 
