@@ -10,4 +10,6 @@
 extern TextInput standardInput;
 extern TextOutput standardOutput;
 extern TextOutput standardError;
-extern ConsoleDevice* console;  // the open console device
+// The open console device, set by the entry before the run. A global on purpose, as the run's
+// own variables are: the run takes no arguments, and clears the window through it.
+extern ConsoleDevice* console;

@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <optional>
+
 #include "platform/process.h"
 #include "session/write_all.h"
 #include "terminal/terminal_host.h"
@@ -12,7 +14,11 @@
 
 namespace {
 
-TerminalHost* terminalHost = nullptr;
+// The process's console host, made by the first consoleHost() and closed at shut-down. It is the
+// one piece of state of the process services, kept here on purpose: the entry reaches the
+// platform only through the functions of platform/process.h, and standard error, made before
+// the host, must show the terminal what was drawn before it writes.
+std::optional<TerminalHost> terminalHost;
 
 // Standard error without a buffer of its own: the stream above it already collects a line.
 // The terminal is shown what the program drew before anything else goes to it, so that the
@@ -20,7 +26,7 @@ TerminalHost* terminalHost = nullptr;
 class StandardErrorHandle final : public TextSink {
  public:
   bool write(const char* bytes, int count) override {
-    if (terminalHost != nullptr) terminalHost->flush();
+    if (terminalHost) terminalHost->flush();
     return count <= 0 || WriteAll::write(STDERR_FILENO, bytes, static_cast<size_t>(count)) ==
                              WriteAll::Outcome::Written;
   }
@@ -35,13 +41,12 @@ void Platform::resetFloatingPointUnit() {
 #endif
 
 ConsoleHost& Platform::consoleHost() {
-  static TerminalHost host;
-  terminalHost = &host;
-  return host;
+  if (!terminalHost) terminalHost.emplace();
+  return *terminalHost;
 }
 
 void Platform::closeConsoleHost() {
-  if (terminalHost != nullptr) terminalHost->close();
+  if (terminalHost) terminalHost->close();
 }
 
 TextSink& Platform::standardError() {
