@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "encoding/terminal_encoding.h"
+#include "posix/encoded.h"
 
 namespace {
 
@@ -217,7 +218,7 @@ void checkDecoding(size_t index, const uint8_t* bytes, size_t count) {
     for (size_t k = 0; k < characters.size(); ++k) {
       if (isControl(characters[k])) continue;  // shown as "?", never sent
       std::string sent;
-      encoder.appendEncoded(characters[k], sent);
+      appendEncoded(encoder, characters[k], sent);
       require(sent == spans[k]);
     }
   }
@@ -230,7 +231,7 @@ void checkEncoding(size_t index, const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i + 3 <= count; i += 3) {
     const char32_t c = bytes[i] | (char32_t{bytes[i + 1]} << 8) | (char32_t{bytes[i + 2]} << 16);
     std::string sent;
-    encoding.appendEncoded(c, sent);
+    appendEncoded(encoding, c, sent);
     for (const char byte : sent) {
       const auto b = static_cast<uint8_t>(byte);
       require((b >= 0x20 && b != 0x7F) || !fullyChecked(codeset));

@@ -21,7 +21,7 @@ class CellGlyph : public testing::TestWithParam<GlyphCase> {};
 
 TEST_P(CellGlyph, IsTheCharacterTheByteStandsForInItsPage) {
   const GlyphCase& c = GetParam();
-  EXPECT_EQ(static_cast<uint32_t>(CodePage::cellGlyph(c.codePage, c.byte)),
+  EXPECT_EQ(static_cast<uint32_t>(CodePage::cellGlyphs(c.codePage)[c.byte]),
             static_cast<uint32_t>(c.glyph))
       << "page " << c.codePage << ", byte " << int{c.byte};
 }
@@ -69,7 +69,7 @@ TEST(CodePageTables, AgreeWithTheSystemConverters) {
       const bool known = iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == 0;
       const char32_t expected =
           known ? (out[0] | out[1] << 8 | out[2] << 16 | char32_t{out[3]} << 24) : U'?';
-      EXPECT_EQ(static_cast<uint32_t>(CodePage::cellGlyph(page, static_cast<uint8_t>(byte))),
+      EXPECT_EQ(static_cast<uint32_t>(CodePage::cellGlyphs(page)[static_cast<uint8_t>(byte)]),
                 static_cast<uint32_t>(expected))
           << name << " byte " << byte;
     }

@@ -7,6 +7,7 @@
 
 #include "cells/screen_buffer.h"
 #include "encoding/terminal_encoding.h"
+#include "posix/encoded.h"
 
 inline std::vector<std::string> gridText(const ScreenBuffer& grid) {
   TerminalEncoding utf8("UTF-8");
@@ -14,7 +15,7 @@ inline std::vector<std::string> gridText(const ScreenBuffer& grid) {
   for (int row = 0; row < grid.rows(); ++row) {
     std::string text;
     for (int column = 0; column < grid.columns(); ++column) {
-      utf8.appendEncoded(grid.at(row, column).character, text);
+      appendEncoded(utf8, grid.at(row, column).character, text);
     }
     rows.push_back(text);
   }

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "encoding/terminal_encoding.h"
+#include "posix/encoded.h"
 
 namespace SystemConverter {
 
@@ -61,7 +62,7 @@ inline std::string whyTerminalCannotConvert(const char* codeset) {
   if (why.empty()) return why;
   TerminalEncoding encoding(codeset);
   std::string shown;
-  encoding.appendEncoded(U'Д', shown);
+  appendEncoded(encoding, U'Д', shown);
   return shown == "?" ? why : "";
 }
 

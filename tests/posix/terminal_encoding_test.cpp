@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "posix/encoded.h"
 #include "posix/system_converter.h"
 
 namespace {
 
 std::string shown(TerminalEncoding& encoding, std::u32string_view characters) {
   std::string out;
-  for (const char32_t c : characters) encoding.appendEncoded(c, out);
+  for (const char32_t c : characters) appendEncoded(encoding, c, out);
   return out;
 }
 

@@ -22,9 +22,4 @@ using GlyphTable = std::array<char32_t, 256>;
 // The glyphs of the bytes written in `codePage`.
 const GlyphTable& cellGlyphs(uint32_t codePage);
 
-// The character a cell shows for `byte` written in `codePage`.
-inline char32_t cellGlyph(uint32_t codePage, uint8_t byte) {
-  return cellGlyphs(codePage)[byte];
-}
-
 }  // namespace CodePage

@@ -42,11 +42,6 @@ class TerminalEncoding {
   // True when no character takes more than kScratchBytes (UTF-8 and the single-byte tables;
   // iconv's may, with the shifts of a stateful encoding).
   bool boundedBytes() const { return utf8_ || singleByte_ != nullptr; }
-  // Appends them to `out`.
-  void appendEncoded(char32_t character, std::string& out) {
-    char scratch[kScratchBytes];
-    out += encode(character, scratch);
-  }
 
   // Typed input, one byte at a time. A character may take several bytes; the reader says when
   // one is complete, and when the bytes so far are no character at all (as Utf8::Decoder does).
