@@ -23,24 +23,18 @@ inline constexpr SingleBytePage kPage866{CodePageTables::kPage866};
 inline constexpr SingleBytePage kPage437{CodePageTables::kPage437};
 inline constexpr SingleBytePage kPage1252{CodePageTables::kPage1252};
 
-// A known page; nullptr for any other page.
-constexpr const SingleBytePage* pageOf(uint32_t codePage) {
-  switch (codePage) {
-    case kWindows1251: return &kPage1251;
-    case kCyrillicOem: return &kPage866;
-    case kUnitedStatesOem: return &kPage437;
-    case kWindows1252: return &kPage1252;
-    default: return nullptr;
-  }
-}
-
 // The character `byte` stands for in `codePage`, or `none` for a byte above 0x7F of a page not
 // known here or one its page leaves undefined. Each user says how it marks such a byte.
 constexpr char32_t toUnicode(uint32_t codePage, uint8_t byte, char32_t none) {
   if (byte < 0x80) return byte;
-  const SingleBytePage* page = pageOf(codePage);
-  if (page == nullptr) return none;
-  const char32_t character = page->character(byte);
+  char32_t character = 0;
+  switch (codePage) {
+    case kWindows1251: character = kPage1251.character(byte); break;
+    case kCyrillicOem: character = kPage866.character(byte); break;
+    case kUnitedStatesOem: character = kPage437.character(byte); break;
+    case kWindows1252: character = kPage1252.character(byte); break;
+    default: return none;
+  }
   return character != 0 ? character : none;
 }
 
