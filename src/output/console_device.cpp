@@ -147,9 +147,11 @@ void ConsoleDevice::wrapAndScroll() {
   }
 }
 
-// The bytes putChar moves the cursor by instead of writing them into a cell.
+// The bytes putChar moves the cursor by instead of writing them into a cell: all of them below
+// the space, so that a byte of text is told by one comparison.
 bool ConsoleDevice::movesCursor(uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
+  return byte < kSpace &&
+         (byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn);
 }
 
 // As putChar byte after byte, with each run of bytes that go into cells handed to the host in

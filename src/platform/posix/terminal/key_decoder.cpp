@@ -19,8 +19,15 @@ bool isFinal(uint8_t byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
 
-// The keys of the printable ASCII characters, looked up once.
-const KeyEvent& printableKey(uint8_t byte) {
+// The second byte of the strings' introducers: OSC, DCS, APC, PM, SOS.
+bool opensString(uint8_t byte) {
+  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+}  // namespace
+
+// Looked up once, on the first call: the table is made from others.
+const KeyEvent& KeyDecoder::printableKey(uint8_t byte) {
   static const std::array<KeyEvent, 0x7F - 0x20> keys = [] {
     std::array<KeyEvent, 0x7F - 0x20> table{};
     for (size_t i = 0; i < table.size(); ++i) table[i] = KeyTable::typed(U' ' + i);
@@ -29,14 +36,7 @@ const KeyEvent& printableKey(uint8_t byte) {
   return keys[byte - 0x20];
 }
 
-// The second byte of the strings' introducers: OSC, DCS, APC, PM, SOS.
-bool opensString(uint8_t byte) {
-  return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
-}
-
-}  // namespace
-
-void KeyDecoder::feedByte(uint8_t byte, KeySink& keys) {
+void KeyDecoder::feedOtherByte(uint8_t byte, KeySink& keys) {
   switch (state_) {
     case State::Ground: groundByte(byte, keys); break;
     case State::Escape:

@@ -44,7 +44,16 @@ class KeyDecoder {
   void feed(const uint8_t* bytes, size_t count, KeySink& keys) {
     for (size_t i = 0; i < count; ++i) feedByte(bytes[i], keys);
   }
-  void feedByte(uint8_t byte, KeySink& keys);
+  // A printable ASCII byte between keys is the commonest of all and is its key at once; every
+  // other byte goes through the state machine.
+  void feedByte(uint8_t byte, KeySink& keys) {
+    if (state_ == State::Ground && byte >= 0x20 && byte < 0x7F && !altNext_ &&
+        lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
+      keys.take(printableKey(byte), KeyMotion::Stroke);
+      return;
+    }
+    feedOtherByte(byte, keys);
+  }
   // True while an Esc, alone or opening an unfinished sequence, waits for what follows it. A
   // reply string waits for its end without a time-out.
   bool awaitsSequence() const { return state_ != State::Ground && state_ < State::String; }
@@ -76,6 +85,10 @@ class KeyDecoder {
     StringEscape,  // after an Esc inside a reply string
   };
 
+  // The keys of the printable ASCII characters, looked up once.
+  static const KeyEvent& printableKey(uint8_t byte);
+
+  void feedOtherByte(uint8_t byte, KeySink& keys);
   void groundByte(uint8_t byte, KeySink& keys);
   void escapeByte(uint8_t byte, KeySink& keys);
   void csiByte(uint8_t byte, KeySink& keys);
