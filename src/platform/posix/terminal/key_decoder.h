@@ -96,6 +96,11 @@ class KeyDecoder {
   void stringByte(uint8_t byte, KeySink& keys);
   void characterByte(uint8_t byte, KeySink& keys);
   void finishSequence(uint8_t final, KeySink& keys);
+  struct BareSequenceKey {
+    KeyEvent key;
+    bool known = false;  // the sequence is a key
+  };
+  static const BareSequenceKey& bareSequenceKey(KeyTable::Introducer introducer, uint8_t final);
   void startSequence(State state, KeyTable::Introducer introducer, bool alt);
   void emit(KeyEvent key, KeySink& keys);
   void emitNamed(NamedKey key, uint32_t modifiers, KeySink& keys);
