@@ -26,14 +26,11 @@ bool opensString(uint8_t byte) {
 
 }  // namespace
 
-// Looked up once, on the first call: the table is made from others.
-const KeyEvent& KeyDecoder::printableKey(uint8_t byte) {
-  static const std::array<KeyEvent, 0x7F - 0x20> keys = [] {
-    std::array<KeyEvent, 0x7F - 0x20> table{};
-    for (size_t i = 0; i < table.size(); ++i) table[i] = KeyTable::typed(U' ' + i);
-    return table;
-  }();
-  return keys[byte - 0x20];
+KeyDecoder::KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds)
+    : encoding_(encoding), lineEnds_(lineEnds) {
+  for (size_t i = 0; i < printableKeys_.size(); ++i) {
+    printableKeys_[i] = KeyTable::typed(U' ' + static_cast<char32_t>(i));
+  }
 }
 
 void KeyDecoder::feedOtherByte(uint8_t byte, KeySink& keys) {

@@ -22,6 +22,7 @@
 // and a string longer than kMaxStringLength is given up, so that no string swallows the keys
 // after it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,8 +38,7 @@ class KeyDecoder {
   // pipe, CR and LF are both Enter, and a CR LF pair is one Enter.
   enum class LineEnds { Terminal, Stream };
 
-  KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds)
-      : encoding_(encoding), lineEnds_(lineEnds) {}
+  KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds);
 
   // Decodes `count` bytes; the events of complete keys go to `keys`.
   void feed(const uint8_t* bytes, size_t count, KeySink& keys) {
@@ -85,8 +85,7 @@ class KeyDecoder {
     StringEscape,  // after an Esc inside a reply string
   };
 
-  // The keys of the printable ASCII characters, looked up once.
-  static const KeyEvent& printableKey(uint8_t byte);
+  const KeyEvent& printableKey(uint8_t byte) const { return printableKeys_[byte - 0x20]; }
 
   void feedOtherByte(uint8_t byte, KeySink& keys);
   void groundByte(uint8_t byte, KeySink& keys);
@@ -106,6 +105,7 @@ class KeyDecoder {
   void emitNamed(NamedKey key, uint32_t modifiers, KeySink& keys);
 
   TerminalEncoding& encoding_;
+  std::array<KeyEvent, 0x7F - 0x20> printableKeys_;  // the printable ASCII keys, looked up once
   KittyKeys kittyKeys_;  // kitty's protocol and xterm's modifyOtherKeys
   const LineEnds lineEnds_;
   State state_ = State::Ground;
