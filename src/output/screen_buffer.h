@@ -92,6 +92,12 @@ class ScreenBuffer {
   template <typename GlyphOf>
   void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
                   GlyphOf glyphOf);
+  // One cell, as writeCells writes a run of one: the commonest write, a typed key's echo.
+  void writeCell(CellPosition cell, char32_t character, uint16_t attribute) {
+    if (!contains(cell.row, cell.column)) return;
+    writableRow(cell.row, cell.column + 1)[cell.column] = {character, attribute};
+    noteChange(cell.row, cell.column, cell.column);
+  }
   // Moves `source` so that its top left lands on `destination`, within `clip` (see above).
   void scroll(const CellRectangle& source, const CellRectangle& clip, CellPosition destination,
               Cell fill);
