@@ -26,16 +26,13 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
   lines_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
 }
 
-ScreenBuffer::Row& ScreenBuffer::line(int row) {
-  int& line = lineOf_[row];
-  if (line < 0) {
-    line = static_cast<int>(lines_.size());
-    lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
-  }
-  return lines_[static_cast<size_t>(line)];
+ScreenBuffer::Row& ScreenBuffer::newLine(int row) {
+  lineOf_[row] = static_cast<int>(lines_.size());
+  lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
+  return lines_.back();
 }
 
-Cell* ScreenBuffer::writableRow(int row, int end) {
+Cell* ScreenBuffer::widenedRow(int row, int end) {
   std::vector<Cell>& cells = line(row).cells;
   if (cells.size() < static_cast<size_t>(end)) {
     if (cells.empty()) ++rowsWithCells_;
@@ -57,14 +54,6 @@ void ScreenBuffer::fillRow(int row, Cell fill) {
 }
 
 // ---- Changes ----
-
-void ScreenBuffer::noteChange(int row, int first, int last) {
-  ColumnSpan& span = line(row).changed;
-  span.first = std::min(span.first, first);
-  span.last = std::max(span.last, last);
-  changedTop_ = std::min(changedTop_, row);
-  changedBottom_ = std::max(changedBottom_, row);
-}
 
 void ScreenBuffer::noteRowsChanged(int top, int bottom) {
   for (int row = top; row <= bottom; ++row) line(row).changed = {0, columns_ - 1};

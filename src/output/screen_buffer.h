@@ -92,6 +92,12 @@ class ScreenBuffer {
   template <typename GlyphOf>
   void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
                   GlyphOf glyphOf);
+  // One cell, as writeCells writes a run of one: the commonest write, a typed key's echo.
+  void writeCell(CellPosition cell, char32_t character, uint16_t attribute) {
+    if (!contains(cell.row, cell.column)) return;
+    writableRow(cell.row, cell.column + 1)[cell.column] = {character, attribute};
+    noteChange(cell.row, cell.column, cell.column);
+  }
   // Moves `source` so that its top left lands on `destination`, within `clip` (see above).
   void scroll(const CellRectangle& source, const CellRectangle& clip, CellPosition destination,
               Cell fill);
@@ -136,16 +142,35 @@ class ScreenBuffer {
     bool empty() const { return right < left || bottom < top; }
   };
 
-  // The row's own cells, as far as `end` at least (the new ones the initial cell).
-  Cell* writableRow(int row, int end);
+  // The row's own cells, as far as `end` at least (the new ones the initial cell). A row wide
+  // enough already is found at once; only a row that grows takes the call.
+  Cell* writableRow(int row, int end) {
+    const int line = lineOf_[row];
+    if (line >= 0) {
+      std::vector<Cell>& cells = lines_[static_cast<size_t>(line)].cells;
+      if (cells.size() >= static_cast<size_t>(end)) return cells.data();
+    }
+    return widenedRow(row, end);
+  }
+  Cell* widenedRow(int row, int end);
   // The row's state, made for it if it has none yet. (It may move the others: hold no
   // reference to a Row across it.)
-  Row& line(int row);
+  Row& line(int row) {
+    const int line = lineOf_[row];
+    return line >= 0 ? lines_[static_cast<size_t>(line)] : newLine(row);
+  }
+  Row& newLine(int row);
   // The row becomes `fill` in every cell; it gives its cells up when that is the initial cell.
   void fillRow(int row, Cell fill);
   template <typename Change>
   void changeRun(uint32_t length, CellPosition start, Change change);
-  void noteChange(int row, int first, int last);
+  void noteChange(int row, int first, int last) {
+    ColumnSpan& span = line(row).changed;
+    span.first = std::min(span.first, first);
+    span.last = std::max(span.last, last);
+    changedTop_ = std::min(changedTop_, row);
+    changedBottom_ = std::max(changedBottom_, row);
+  }
   void noteRowsChanged(int top, int bottom);
   bool moveRows(const Area& source, const Area& within, int rowShift, Cell fill);
   void moveCells(const Area& source, const Area& within, int rowShift, int columnShift, Cell fill);
