@@ -29,7 +29,7 @@ constexpr int kFaults[] = {SIGSEGV, SIGBUS, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 // the system has ends the process by default. (Should a system ignore one more by default, its
 // coming costs raw mode for a moment: the signal is let in, and it is ignored.)
 constexpr int kNotEnding[] = {
-    SIGCHLD, SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP, SIGKILL, SIGFPE,
+    SIGCHLD,    SIGCONT, SIGURG, SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU, SIGSTOP, SIGKILL, SIGFPE,
 #ifdef SIGINFO
     SIGINFO,
 #endif
@@ -46,14 +46,6 @@ constexpr int kNotEnding[] = {
     SIGLWP,
 #endif
 };
-
-template <size_t N>
-bool isOneOf(int signal, const int (&signals)[N]) {
-  for (const int listed : signals) {
-    if (listed == signal) return true;
-  }
-  return false;
-}
 
 // The session's state. The fault handlers read fd, saved and rawInForce and nothing else;
 // every other field is the program's own, changed only outside handlers.
@@ -348,8 +340,11 @@ sigset_t wantedSignals(bool keys) {
   sigaddset(&wanted, SIGWINCH);
   if (!keys) return wanted;
   for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&wanted, signal);
+  bool left[NSIG] = {};  // the signals left out, marked once rather than looked up 64 times
+  for (const int signal : kNotEnding) left[signal] = true;
+  for (const int signal : kFaults) left[signal] = true;
   for (int signal = 1; signal < NSIG; ++signal) {
-    if (!isOneOf(signal, kNotEnding) && !isOneOf(signal, kFaults)) sigaddset(&wanted, signal);
+    if (!left[signal]) sigaddset(&wanted, signal);
   }
   return wanted;
 }
