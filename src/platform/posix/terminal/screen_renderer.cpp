@@ -311,29 +311,28 @@ int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int
   }
   if (stop == column) return column;
 
-  // Its bytes, straight into room made for the most they can take. What the loop reads is held
+  // Its bytes, straight into room made for the most they can take, and its cells, shown from
+  // now on (those between the row's old end and the run are blank). What the loop reads is held
   // in locals: a store through `at` could alias any member.
   const size_t start = out_.size();
   out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(stop - column));
   char* at = out_.data() + start;
+  for (int c = end; c < column; ++c) cells[c] = {kBlank.character, kBlank.attribute};
   const bool utf8 = encoding_.isUtf8();
   for (int c = column; c < stop; ++c) {
-    const char32_t character = wanted[c].character;
-    if (character >= 0x20 && character < 0x7F) {
-      *at++ = static_cast<char>(character);
-    } else if (utf8 && character >= 0xA0 && character < 0x800) {
-      at[0] = static_cast<char>(0xC0 | (character >> 6));
-      at[1] = static_cast<char>(0x80 | (character & 0x3F));
+    const Cell cell = wanted[c];
+    cells[c] = {cell.character, cell.attribute};
+    if (cell.character >= 0x20 && cell.character < 0x7F) {
+      *at++ = static_cast<char>(cell.character);
+    } else if (utf8 && cell.character >= 0xA0 && cell.character < 0x800) {
+      at[0] = static_cast<char>(0xC0 | (cell.character >> 6));
+      at[1] = static_cast<char>(0x80 | (cell.character & 0x3F));
       at += 2;
     } else {
-      at = putOtherGlyph(character, at);
+      at = putOtherGlyph(cell.character, at);
     }
   }
   out_.resize(static_cast<size_t>(at - out_.data()));
-
-  // Shown from now on; the cells between the row's old end and the run are blank.
-  for (int c = end; c < column; ++c) cells[c] = {kBlank.character, kBlank.attribute};
-  for (int c = column; c < stop; ++c) cells[c] = {wanted[c].character, wanted[c].attribute};
   shown.setEnd(std::max(end, stop));
   cursorColumn_ = stop - view_.left;
   return stop;
