@@ -14,3 +14,10 @@ if(NOT WIN32)
     DEPENDS run_instructions_bench plain_report tabulate
     USES_TERMINAL)
 endif()
+
+# Instructions a key at the prompt against a plain C read loop with the same key table:
+# `cmake --build build --target bench_key_instructions`.
+add_custom_target(bench_key_instructions
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/key_instructions.sh $<TARGET_FILE:tabulate>
+  DEPENDS tabulate
+  USES_TERMINAL)

@@ -17,15 +17,26 @@ namespace {
 const std::string kTyped =
     "hello \xD0\xBC\xD0\xB8\xD1\x80\x1b[D\x1b[1~\x1b[4~\x7f\x1b[1;5H\x1bOP\r";
 
+// Counts the keys and folds their characters together, so that none of them is optimised away.
+struct KeyCount final : KeySink {
+  size_t keys = 0;
+  uint32_t characters = 0;
+  void take(const KeyEvent& key, KeyMotion) override {
+    ++keys;
+    characters = characters * 31 + key.character;
+  }
+};
+
 void decodeKeys(benchmark::State& state) {
   TerminalEncoding utf8("UTF-8");
   KeyDecoder decoder(utf8, KeyDecoder::LineEnds::Terminal);
-  std::vector<KeyPress> keys;
+  KeyCount count;
   for (auto _ : state) {
-    keys.clear();
-    decoder.feed(reinterpret_cast<const uint8_t*>(kTyped.data()), kTyped.size(), keys);
-    benchmark::DoNotOptimize(keys.data());
+    decoder.feed(reinterpret_cast<const uint8_t*>(kTyped.data()), kTyped.size(), count);
+    benchmark::DoNotOptimize(count.characters);
   }
+  state.counters["keys"] =
+      static_cast<double>(count.keys) / static_cast<double>(state.iterations());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTyped.size()));
 }
 BENCHMARK(decodeKeys);

@@ -22,9 +22,11 @@ function(tabulate_add_program name)
   target_link_options(${name} PRIVATE -static-libstdc++ -static-libgcc)
   # On Unix the C library is linked in too: the dynamic loader's work (mapping the C library,
   # relocating it and binding its symbols) was half of the whole run's instructions. Position
-  # dependent, since a static PIE relocates itself at start-up (a tenth of the run again). The
-  # sanitizers' runtimes cannot be linked statically: their builds keep the shared C library.
+  # dependent, since a static PIE relocates itself at start-up (a tenth of the run again): g++
+  # is told so (-no-pie); clang++ links -static position dependent by itself and warns that
+  # -no-pie is unused. The sanitizers' runtimes cannot be linked statically: their builds keep
+  # the shared C library.
   if(NOT WIN32 AND NOT TABULATE_SANITIZE AND NOT TABULATE_FUZZ)
-    target_link_options(${name} PRIVATE -static -no-pie)
+    target_link_options(${name} PRIVATE -static $<$<CXX_COMPILER_ID:GNU>:-no-pie>)
   endif()
 endfunction()

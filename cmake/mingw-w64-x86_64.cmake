@@ -23,7 +23,3 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # Test programs run under wine, in a prefix of the build folder's own (see wine-run.sh).
 set(CMAKE_CROSSCOMPILING_EMULATOR
     ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)
-
-# Listing a test program's tests means starting it under wine: do it when the tests run, not
-# after every link.
-set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)

@@ -1,5 +1,7 @@
 #include "console_device.h"
 
+#include <algorithm>
+
 // Sections: open and close; the screen (clearing, placing bytes, scrolling, writing text); the
 // line editor (reading keys, the key table).
 
@@ -262,15 +264,20 @@ std::span<const uint8_t> ConsoleDevice::readLine() {
   return {lineBuffer, static_cast<size_t>(lineLength)};
 }
 
-// One event at a time; when none is waiting, a pause of 1 ms and another look.
+// The events waiting are taken as the host hands them over (a console one at a time, the
+// terminal host all it has read); when none is waiting, a pause and another look.
 int ConsoleDevice::nextKey() {
   for (;;) {
-    if (host_.pendingInputEvents() == 0) {
-      host_.pause();
-      continue;
+    if (nextEvent_ == takenEvents_) {
+      nextEvent_ = 0;
+      takenEvents_ = host_.readInputEvents(events_, kEventBatch);
+      if (takenEvents_ == 0) {
+        host_.pause();
+        continue;
+      }
     }
-    InputEvent event;
-    if (!host_.readInputEvent(event) || event.type != InputEvent::Type::Key) continue;
+    const InputEvent& event = events_[nextEvent_++];
+    if (event.type != InputEvent::Type::Key) continue;
     const int key = editorKeyOf(event.key);
     if (key != kNoKey) return key;
   }
@@ -328,18 +335,14 @@ bool ConsoleDevice::actOn(int key) {
     case kEscape:
     case kCtrlY: eraseWholeLine(); break;
     case kCtrlZ: break;
-    case kHomeKey:
-      while (lineCursor > 0) echoBack();
-      break;
+    case kHomeKey: echoBack(lineCursor); break;
     case kLeftKey:
-      if (lineCursor > 0) echoBack();
+      if (lineCursor > 0) echoBack(1);
       break;
     case kRightKey:
-      if (lineCursor < lineLength) echoForward();
+      if (lineCursor < lineLength) echoForward(1);
       break;
-    case kEndKey:
-      while (lineCursor < lineLength) echoForward();
-      break;
+    case kEndKey: echoForward(lineLength - lineCursor); break;
     default: typeByte(static_cast<uint8_t>(key)); break;
   }
   return false;
@@ -365,19 +368,29 @@ void ConsoleDevice::erase() {
 }
 
 void ConsoleDevice::eraseWholeLine() {
-  while (lineCursor < lineLength) echoForward();
+  echoForward(lineLength - lineCursor);
   while (lineLength > 0) erase();
 }
 
-void ConsoleDevice::echoForward() {
-  putChar(lineBuffer[lineCursor++]);
+// The next `count` bytes of the line echoed again, as one run of text.
+void ConsoleDevice::echoForward(int32_t count) {
+  putText(lineBuffer + lineCursor, static_cast<uint32_t>(count));
+  lineCursor += count;
 }
 
-// The echoed backspace stops at the window's left column: on a wrapped line the screen cursor
-// stays in its row while the line cursor goes on back.
-void ConsoleDevice::echoBack() {
-  --lineCursor;
-  putChar(kBackspace);
+// `count` backspaces echoed. The echoed backspace stops at the window's left column: on a
+// wrapped line the screen cursor stays in its row while the line cursor goes on back. Inside
+// the window that is one subtraction; a cursor outside it takes them one at a time, as putChar
+// does.
+void ConsoleDevice::echoBack(int32_t count) {
+  lineCursor -= count;
+  const bool inside = cursor.column >= window.left && cursor.column <= window.right &&
+                      cursor.row >= window.top && cursor.row <= window.bottom;
+  if (inside) {
+    cursor.column -= std::min(static_cast<uint32_t>(count), cursor.column - window.left);
+    return;
+  }
+  for (int32_t i = 0; i < count; ++i) putChar(kBackspace);
 }
 
 // The editor overtypes; it never inserts. Bytes beyond the 254th are dropped without echo.

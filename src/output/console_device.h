@@ -93,8 +93,8 @@ class ConsoleDevice : public TextSink, public LineSource {
   void finishLine();
   void erase();
   void eraseWholeLine();
-  void echoForward();
-  void echoBack();
+  void echoForward(int32_t count);
+  void echoBack(int32_t count);
   void typeByte(uint8_t byte);
 
   Window window;                     // the visible window at open; never changes afterwards
@@ -105,6 +105,12 @@ class ConsoleDevice : public TextSink, public LineSource {
   uint8_t lineBuffer[kLineBufferSize] = {};  // the line being edited
   int32_t lineCursor = 0;                    // where the next typed byte goes
   int32_t lineLength = 0;                    // bytes in the line
+
+  // Key events taken from the host together and not yet looked at.
+  static constexpr uint32_t kEventBatch = 32;
+  InputEvent events_[kEventBatch] = {};
+  uint32_t nextEvent_ = 0;    // the next one to look at
+  uint32_t takenEvents_ = 0;  // how many were taken
 
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close

@@ -136,6 +136,8 @@ struct KeyEvent {
   uint16_t virtualScanCode = 0;
   uint8_t character = 0;         // the byte the key gives in the ANSI code page; 0 for none
   uint32_t controlKeyState = 0;  // ControlKey flags
+
+  bool operator==(const KeyEvent&) const = default;
 };
 
 // One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key.
@@ -210,6 +212,13 @@ class ConsoleHost {
   // when nothing could be taken.
   virtual uint32_t pendingInputEvents() = 0;
   virtual bool readInputEvent(InputEvent& event) = 0;
+  // ReadConsoleInput of up to `capacity` events at once, oldest first: the number taken, 0 when
+  // none is waiting. A host hands over only events it has already read from its keyboard, so
+  // that what follows the line stays with the console; the default takes one, as above.
+  virtual uint32_t readInputEvents(InputEvent* events, uint32_t capacity) {
+    if (capacity == 0 || pendingInputEvents() == 0) return 0;
+    return readInputEvent(events[0]) ? 1 : 0;
+  }
 
   // SetConsoleCtrlHandler(handler, TRUE).
   virtual void addControlHandler(ConsoleControlHandler handler) = 0;

@@ -221,8 +221,10 @@ Uint128 Bignum::divideBy(const Bignum& divisor) {
   for (int i = 0; i < size_; ++i) u[i] = shiftedLimb(limb_, i);
   u[size_] = shift == 0 ? 0 : limb_[size_ - 1] >> (kLimbBits - shift);
 
-  const std::uint64_t top = v[n - 1];
-  const std::uint64_t second = n >= 2 ? v[n - 2] : 0;
+  // Taken from the divisor itself, as v's top limbs are: the compiler cannot see that the
+  // loop above filled v[n - 1] (n is at least 1 here).
+  const std::uint64_t top = shiftedLimb(divisor.limb_, n - 1);
+  const std::uint64_t second = n >= 2 ? shiftedLimb(divisor.limb_, n - 2) : 0;
   std::uint64_t quotient[2] = {0, 0};
   for (int j = size_ - n; j >= 0; --j) {
     // u[j + n] <= top, so the estimate is below 2^64 + 2 and needs at most two corrections.

@@ -1,5 +1,7 @@
 #include "key_event_queue.h"
 
+#include <algorithm>
+
 std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
   std::array<InputEvent, 2> events{};
   for (InputEvent& event : events) {
@@ -11,16 +13,8 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
   return events;
 }
 
-void KeyEventQueue::queueStroke(const KeyEvent& key) {
-  for (const InputEvent& event : keyStroke(key)) events_.push_back(event);
-}
-
-void KeyEventQueue::queueMotion(const KeyEvent& key, bool keyDown) {
-  InputEvent event;
-  event.type = InputEvent::Type::Key;
-  event.key = key;
-  event.key.keyDown = keyDown;
-  events_.push_back(event);
+void KeyEventQueue::grow() {
+  events_.resize(2 * events_.size() + 16);
 }
 
 void KeyEventQueue::finish() {
@@ -29,10 +23,15 @@ void KeyEventQueue::finish() {
 }
 
 bool KeyEventQueue::take(InputEvent& event) {
-  if (events_.empty()) return false;
-  event = events_.front();
-  events_.pop_front();
-  return true;
+  return take(&event, 1) == 1;
+}
+
+uint32_t KeyEventQueue::take(InputEvent* events, uint32_t capacity) {
+  const uint32_t count = std::min(pending(), capacity);
+  for (uint32_t i = 0; i < count; ++i) events[i] = events_[next_ + i];
+  next_ += count;
+  if (next_ == end_) next_ = end_ = 0;
+  return count;
 }
 
 KeyEvent KeyEventQueue::enterKey() {

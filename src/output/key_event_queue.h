@@ -6,8 +6,9 @@
 // however the input ends.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <vector>
 
 #include "console_host.h"
 
@@ -17,10 +18,13 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key);
 class KeyEventQueue {
  public:
   // Queues the press and the release of `key` behind the events already waiting.
-  void queueStroke(const KeyEvent& key);
-  // Queues the press alone (keyDown) or the release alone of `key`: for a host whose keyboard
-  // tells the two apart.
-  void queueMotion(const KeyEvent& key, bool keyDown);
+  void queueStroke(const KeyEvent& key) {
+    push(key, true);
+    push(key, false);
+  }
+  // Queues one event, a press (keyDown) or a release of `key`: for a host whose keyboard tells
+  // the two apart.
+  void queue(const KeyEvent& key, bool keyDown) { push(key, keyDown); }
   // The end of input, or a read that failed: queues an Enter. Each later call stands for one
   // more wait after the end and queues one more Enter.
   void finish();
@@ -28,15 +32,31 @@ class KeyEventQueue {
   bool ended() const { return ended_; }
 
   // The events waiting, presses and releases each counted.
-  uint32_t pending() const { return static_cast<uint32_t>(events_.size()); }
-  bool empty() const { return events_.empty(); }
+  uint32_t pending() const { return static_cast<uint32_t>(end_ - next_); }
+  bool empty() const { return next_ == end_; }
   // Takes the oldest event; false when none is waiting.
   bool take(InputEvent& event);
+  // Takes up to `capacity` of the oldest events; the number taken.
+  uint32_t take(InputEvent* events, uint32_t capacity);
 
   // Enter as a key press carries it: the CR byte, no modifier.
   static KeyEvent enterKey();
 
  private:
-  std::deque<InputEvent> events_;  // made and not yet taken, oldest first
-  bool ended_ = false;             // the input has ended
+  void push(const KeyEvent& key, bool keyDown) {
+    if (end_ == events_.size()) grow();
+    InputEvent& event = events_[end_++];
+    event.type = InputEvent::Type::Key;
+    event.key = key;
+    event.key.keyDown = keyDown;
+  }
+  void grow();
+
+  // The events made, oldest first: from next_ up to end_ not yet taken. Once all are taken the
+  // storage is used again from its start: a host that reads only when the queue is empty never
+  // grows it past one read's events, and no event costs an allocation.
+  std::vector<InputEvent> events_;
+  size_t next_ = 0;
+  size_t end_ = 0;
+  bool ended_ = false;  // the input has ended
 };

@@ -2,7 +2,8 @@
 // hold to what the decoder promises:
 // - a read split anywhere gives the same keys as the whole read (sequences survive splits),
 //   whether the pieces are single bytes, a few bytes or long runs;
-// - no more keys than bytes, and no modifier flags but Shift, Ctrl, Alt, the lock keys' and
+// - no more key presses than bytes, nor releases, and no modifier flags but Shift, Ctrl, Alt, the
+// lock keys' and
 //   enhanced;
 // - after a time-out nothing waits any more;
 // - the Esc byte never comes out as a typed character (only as the Esc key, or Ctrl+[ as a
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "key_decoder.h"
+#include "key_events.h"
 
 namespace {
 
@@ -63,26 +65,28 @@ bool isPrintableAscii(uint8_t byte) {
   return byte >= 0x20 && byte < 0x7F;
 }
 
-void checkKeys(const std::vector<KeyPress>& keys, size_t byteCount) {
-  require(keys.size() <= byteCount);
-  for (const KeyPress& key : keys) {
-    require((key.modifiers & ~kKnownModifiers) == 0);
-    require(key.character != kEscape || key.virtualKey == VirtualKey::kEscape ||
-            (key.virtualKey == 0xDB && (key.modifiers & ControlKey::kLeftCtrl) != 0));
+void checkKeys(const std::vector<KeyEvent>& keys, size_t byteCount) {
+  const auto presses = static_cast<size_t>(
+      std::count_if(keys.begin(), keys.end(), [](const KeyEvent& key) { return key.keyDown; }));
+  require(presses <= byteCount && keys.size() - presses <= byteCount);
+  for (const KeyEvent& key : keys) {
+    require((key.controlKeyState & ~kKnownModifiers) == 0);
+    require(key.character != kEscape || key.virtualKeyCode == VirtualKey::kEscape ||
+            (key.virtualKeyCode == 0xDB && (key.controlKeyState & ControlKey::kLeftCtrl) != 0));
   }
 }
 
 // Every encoding is a superset of ASCII, and only an Esc starts a sequence that takes ASCII
 // bytes into it; a broken multibyte character gives its ASCII byte back to be read afresh.
-void checkAsciiKept(const uint8_t* bytes, size_t count, const std::vector<KeyPress>& keys) {
+void checkAsciiKept(const uint8_t* bytes, size_t count, const std::vector<KeyEvent>& keys) {
   if (std::find(bytes, bytes + count, kEscape) != bytes + count) return;
   std::vector<uint8_t> sent;
   for (size_t i = 0; i < count; ++i) {
     if (isPrintableAscii(bytes[i])) sent.push_back(bytes[i]);
   }
   std::vector<uint8_t> typed;
-  for (const KeyPress& key : keys) {
-    if (isPrintableAscii(key.character)) typed.push_back(key.character);
+  for (const KeyEvent& key : keys) {
+    if (key.keyDown && isPrintableAscii(key.character)) typed.push_back(key.character);
   }
   require(typed == sent);
 }
@@ -98,19 +102,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t* bytes = data + 2;
   const size_t count = size - 2;
 
-  std::vector<KeyPress> whole;
-  whole.reserve(count);
+  KeyEvents whole;
+  whole.events.reserve(2 * count);
   {
     KeyDecoder decoder(encoding, lineEnds);
     decoder.feed(bytes, count, whole);
     decoder.finish(whole);
     require(!decoder.awaitsSequence());
   }
-  checkKeys(whole, count);
-  checkAsciiKept(bytes, count, whole);
+  checkKeys(whole.events, count);
+  checkAsciiKept(bytes, count, whole.events);
 
-  std::vector<KeyPress> split;
-  split.reserve(count);
+  KeyEvents split;
+  split.events.reserve(2 * count);
   {
     KeyDecoder decoder(encoding, lineEnds);
     for (size_t at = 0; at < count;) {
@@ -120,10 +124,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     decoder.finish(split);
   }
-  require(split == whole);
+  require(split.events == whole.events);
 
-  std::vector<KeyPress> timed;
-  timed.reserve(count);
+  KeyEvents timed;
+  timed.events.reserve(2 * count);
   {
     KeyDecoder decoder(encoding, lineEnds);
     for (size_t at = 0; at < count;) {
@@ -137,6 +141,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     decoder.finish(timed);
   }
-  checkKeys(timed, count);
+  checkKeys(timed.events, count);
   return 0;
 }

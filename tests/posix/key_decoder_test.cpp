@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "key_events.h"
+#include "key_table.h"
 #include "system_converter.h"
 
 namespace {
@@ -17,57 +21,46 @@ constexpr uint32_t kEnhanced = ControlKey::kEnhancedKey;
 
 // The keys as a Windows console reports them: virtual key, scan code, character byte in
 // Windows-1251, modifier flags.
-constexpr KeyPress kEnter{0x0D, 0x1C, 13, 0};
-constexpr KeyPress kEsc{0x1B, 0x01, 27, 0};
-constexpr KeyPress kBackspace{0x08, 0x0E, 8, 0};
-constexpr KeyPress kTab{0x09, 0x0F, 9, 0};
-constexpr KeyPress kUp{0x26, 0x48, 0, kEnhanced};
-constexpr KeyPress kDown{0x28, 0x50, 0, kEnhanced};
-constexpr KeyPress kRight{0x27, 0x4D, 0, kEnhanced};
-constexpr KeyPress kLeft{0x25, 0x4B, 0, kEnhanced};
-constexpr KeyPress kHome{0x24, 0x47, 0, kEnhanced};
-constexpr KeyPress kEnd{0x23, 0x4F, 0, kEnhanced};
-constexpr KeyPress kInsert{0x2D, 0x52, 0, kEnhanced};
-constexpr KeyPress kDelete{0x2E, 0x53, 0, kEnhanced};
-constexpr KeyPress kPageUp{0x21, 0x49, 0, kEnhanced};
-constexpr KeyPress kPageDown{0x22, 0x51, 0, kEnhanced};
-constexpr KeyPress kF1{0x70, 0x3B, 0, 0};
-constexpr KeyPress kLetterA{'A', 0x1E, 'a', 0};
+constexpr Key kEnter{0x0D, 0x1C, 13, 0};
+constexpr Key kEsc{0x1B, 0x01, 27, 0};
+constexpr Key kBackspace{0x08, 0x0E, 8, 0};
+constexpr Key kTab{0x09, 0x0F, 9, 0};
+constexpr Key kUp{0x26, 0x48, 0, kEnhanced};
+constexpr Key kDown{0x28, 0x50, 0, kEnhanced};
+constexpr Key kRight{0x27, 0x4D, 0, kEnhanced};
+constexpr Key kLeft{0x25, 0x4B, 0, kEnhanced};
+constexpr Key kHome{0x24, 0x47, 0, kEnhanced};
+constexpr Key kEnd{0x23, 0x4F, 0, kEnhanced};
+constexpr Key kInsert{0x2D, 0x52, 0, kEnhanced};
+constexpr Key kDelete{0x2E, 0x53, 0, kEnhanced};
+constexpr Key kPageUp{0x21, 0x49, 0, kEnhanced};
+constexpr Key kPageDown{0x22, 0x51, 0, kEnhanced};
+constexpr Key kF1{0x70, 0x3B, 0, 0};
+constexpr Key kLetterA{'A', 0x1E, 'a', 0};
 
-constexpr KeyPress with(KeyPress key, uint32_t modifiers) {
+constexpr Key with(Key key, uint32_t modifiers) {
   key.modifiers |= modifiers;
   return key;
 }
 
-std::string describe(const std::vector<KeyPress>& keys) {
-  std::string text;
-  for (const KeyPress& k : keys) {
-    char one[64];
-    std::snprintf(one, sizeof one, "{vk %02X, scan %02X, char %d, state %03X, motion %d} ",
-                  k.virtualKey, k.scanCode, k.character, k.modifiers, static_cast<int>(k.motion));
-    text += one;
-  }
-  return text.empty() ? "nothing" : text;
-}
-
 // Feeds each chunk as one read, then lets the wait for a sequence run out if asked to.
-std::vector<KeyPress> decode(const std::vector<std::string>& chunks, bool expire = false,
+std::vector<KeyEvent> decode(const std::vector<std::string>& chunks, bool expire = false,
                              KeyDecoder::LineEnds lineEnds = KeyDecoder::LineEnds::Terminal,
                              const char* codeset = "UTF-8") {
   TerminalEncoding encoding(codeset);
   KeyDecoder decoder(encoding, lineEnds);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   for (const std::string& chunk : chunks) {
     decoder.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
   }
   if (expire) decoder.expire(keys);
-  return keys;
+  return keys.events;
 }
 
 struct DecoderCase {
   const char* name;
   std::string bytes;
-  std::vector<KeyPress> keys;
+  std::vector<Key> keys;
 };
 
 void PrintTo(const DecoderCase& c, std::ostream* os) {
@@ -78,8 +71,8 @@ class KeyDecoderTable : public testing::TestWithParam<DecoderCase> {};
 
 TEST_P(KeyDecoderTable, GivesTheKeysOfTheBytes) {
   const DecoderCase& c = GetParam();
-  const std::vector<KeyPress> keys = decode({c.bytes});
-  EXPECT_EQ(describe(keys), describe(c.keys)) << c.name;
+  const std::vector<KeyEvent> keys = decode({c.bytes});
+  EXPECT_EQ(describeEvents(keys), describe(c.keys)) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -196,6 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"text_of_two_characters", "\x1b[97;;97:98u", {kLetterA, {'B', 0x30, 'b', 0}}},
         DecoderCase{"text_not_in_1251_is_no_key", "\x1b[228;;228u", {}},
         DecoderCase{
+            "a_shifted_control_is_no_character", "\x1b[93:27;2u", {{0xDD, 0x1B, ']', kShift}}},
+        DecoderCase{
             "ctrl_of_a_cyrillic_letter_by_its_us_key", "\x1b[1092::97;5u", {{'A', 0x1E, 1, kCtrl}}},
         DecoderCase{"ctrl_backspace", "\x1b[127;5u", {{0x08, 0x0E, 127, kCtrl}}},
         DecoderCase{"caps_lock_state", "\x1b[97;65;65u", {{'A', 0x1E, 'A', ControlKey::kCapsLock}}},
@@ -206,12 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x1b[57449u",
                     {{0x12, 0x38, 0, ControlKey::kRightAlt | kEnhanced}}},
         DecoderCase{"media_key_is_nothing", "\x1b[57428u", {}},
-        DecoderCase{"release_before_the_answer",
-                    "\x1b[97;1:3u",
-                    {{'A', 0x1E, 'a', 0, KeyPress::Motion::Up}}},
+        DecoderCase{
+            "release_before_the_answer", "\x1b[97;1:3u", {{'A', 0x1E, 'a', 0, KeyMotion::Up}}},
         DecoderCase{"classic_form_with_event_type",
                     "\x1b[1;5:2D",
-                    {{0x25, 0x4B, 0, kCtrl | kEnhanced, KeyPress::Motion::Down}}},
+                    {{0x25, 0x4B, 0, kCtrl | kEnhanced, KeyMotion::Down}}},
         DecoderCase{"answer_without_releases", "\x1b[?1u\x1b[97u", {kLetterA}},
         DecoderCase{"other_keys_ctrl_enter", "\x1b[27;5;13~", {{0x0D, 0x1C, 10, kCtrl}}},
         DecoderCase{"other_keys_ctrl_shift_a", "\x1b[27;6;65~", {{'A', 0x1E, 1, kCtrl | kShift}}},
@@ -222,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(KeyDecoder, KnowsTheKeysHeldWhereReleasesAreReported) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   const auto feed = [&](const std::string& bytes) {
     decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
   };
@@ -271,76 +265,393 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A sequence split over reads is the same key.
 TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
-  EXPECT_EQ(describe(decode({"\x1b", "[A"})), describe({kUp}));
-  EXPECT_EQ(describe(decode({"\x1b[", "1;5", "H"})), describe({with(kHome, kCtrl)}));
-  EXPECT_EQ(describe(decode({"\x1bO", "P"})), describe({kF1}));
-  EXPECT_EQ(describe(decode({"\x1b", "\x1b", "[", "D"})), describe({with(kLeft, kAlt)}));
-  EXPECT_EQ(describe(decode({"\x1b", "a"})), describe({with(kLetterA, kAlt)}));
-  EXPECT_EQ(describe(decode({"\xD0", "\x94"})), describe({{'L', 0x26, 0xC4, kShift}}));
-  EXPECT_EQ(describe(decode({"\x1b[2", "0", "0~", "x"})), describe({{'X', 0x2D, 'x', 0}}));
-  EXPECT_EQ(describe(decode({"\x1b[M", " ", "!!", "a"})), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(decode({"\x1b", "[A"})), describe({kUp}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[", "1;5", "H"})), describe({with(kHome, kCtrl)}));
+  EXPECT_EQ(describeEvents(decode({"\x1bO", "P"})), describe({kF1}));
+  EXPECT_EQ(describeEvents(decode({"\x1b", "\x1b", "[", "D"})), describe({with(kLeft, kAlt)}));
+  EXPECT_EQ(describeEvents(decode({"\x1b", "a"})), describe({with(kLetterA, kAlt)}));
+  EXPECT_EQ(describeEvents(decode({"\xD0", "\x94"})), describe({{'L', 0x26, 0xC4, kShift}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[2", "0", "0~", "x"})), describe({{'X', 0x2D, 'x', 0}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[M", " ", "!!", "a"})), describe({kLetterA}));
 }
 
 // When nothing more comes in time, what waits is decided.
 TEST(KeyDecoderExpiry, DecidesWhatWaits) {
-  EXPECT_EQ(describe(decode({"\x1b"}, true)), describe({kEsc}));
-  EXPECT_EQ(describe(decode({"\x1b\x1b"}, true)), describe({kEsc, kEsc}));
-  EXPECT_EQ(describe(decode({"\x1b["}, true)), describe({{0xDB, 0x1A, '[', kAlt}}));
-  EXPECT_EQ(describe(decode({"\x1bO"}, true)), describe({{'O', 0x18, 'O', kShift | kAlt}}));
-  EXPECT_EQ(describe(decode({"\x1b\x1b["}, true)), describe({kEsc, {0xDB, 0x1A, '[', kAlt}}));
-  EXPECT_EQ(describe(decode({"\x1b[1;"}, true)), describe({}));
-  EXPECT_EQ(describe(decode({"\x1b[M "}, true)), describe({}));
-  EXPECT_EQ(describe(decode({"a"}, true)), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(decode({"\x1b"}, true)), describe({kEsc}));
+  EXPECT_EQ(describeEvents(decode({"\x1b\x1b"}, true)), describe({kEsc, kEsc}));
+  EXPECT_EQ(describeEvents(decode({"\x1b["}, true)), describe({{0xDB, 0x1A, '[', kAlt}}));
+  EXPECT_EQ(describeEvents(decode({"\x1bO"}, true)), describe({{'O', 0x18, 'O', kShift | kAlt}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b\x1b["}, true)), describe({kEsc, {0xDB, 0x1A, '[', kAlt}}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[1;"}, true)), describe({}));
+  EXPECT_EQ(describeEvents(decode({"\x1b[M "}, true)), describe({}));
+  EXPECT_EQ(describeEvents(decode({"a"}, true)), describe({kLetterA}));
 }
 
 TEST(KeyDecoderExpiry, SaysWhenSomethingWaitsAndStartsAfreshAfterwards) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   EXPECT_FALSE(decoder.awaitsSequence());
   decoder.feed(reinterpret_cast<const uint8_t*>("\x1b[1;"), 4, keys);
   EXPECT_TRUE(decoder.awaitsSequence());
   decoder.expire(keys);
   EXPECT_FALSE(decoder.awaitsSequence());
   decoder.feed(reinterpret_cast<const uint8_t*>("a"), 1, keys);
-  EXPECT_EQ(describe(keys), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
   // A partly read character is no sequence: nothing to wait for.
-  keys.clear();
+  keys.events.clear();
   decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   EXPECT_FALSE(decoder.awaitsSequence());
 }
 
 TEST(KeyDecoderStream, LineEndsAreEnterAndCrLfIsOne) {
   using LineEnds = KeyDecoder::LineEnds;
-  EXPECT_EQ(describe(decode({"\r\n"}, false, LineEnds::Stream)), describe({kEnter}));
-  EXPECT_EQ(describe(decode({"\r", "\n"}, false, LineEnds::Stream)), describe({kEnter}));
-  EXPECT_EQ(describe(decode({"\n"}, false, LineEnds::Stream)), describe({kEnter}));
-  EXPECT_EQ(describe(decode({"\n\r"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
-  EXPECT_EQ(describe(decode({"\r\r\n"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
-  EXPECT_EQ(describe(decode({"a\r", "a\n"}, false, LineEnds::Stream)),
+  EXPECT_EQ(describeEvents(decode({"\r\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\r", "\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\n"}, false, LineEnds::Stream)), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\n\r"}, false, LineEnds::Stream)), describe({kEnter, kEnter}));
+  EXPECT_EQ(describeEvents(decode({"\r\r\n"}, false, LineEnds::Stream)),
+            describe({kEnter, kEnter}));
+  EXPECT_EQ(describeEvents(decode({"a\r", "a\n"}, false, LineEnds::Stream)),
             describe({kLetterA, kEnter, kLetterA, kEnter}));
 }
 
 TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Stream);
-  std::vector<KeyPress> keys;
+  KeyEvents keys;
   decoder.feed(reinterpret_cast<const uint8_t*>("\x1b"), 1, keys);
   decoder.finish(keys);
-  EXPECT_EQ(describe(keys), describe({kEsc}));
-  keys.clear();
+  EXPECT_EQ(describeEvents(keys.events), describe({kEsc}));
+  keys.events.clear();
   decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   decoder.finish(keys);
   decoder.feed(reinterpret_cast<const uint8_t*>("\x94"
                                                 "a"),
                2, keys);
-  EXPECT_EQ(describe(keys), describe({kLetterA}));
+  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
 }
+
+// ---- Every sequence of the key table ----
+
+// The function keys: Fn has the virtual key 0x70 + n - 1 and the scan codes of a PC keyboard.
+constexpr Key functionKey(int n) {
+  constexpr uint16_t kScan[] = {0x3B, 0x3C, 0x3D, 0x3E, 0x3F, 0x40, 0x41, 0x42, 0x43, 0x44,
+                                0x57, 0x58, 0x64, 0x65, 0x66, 0x67, 0x68, 0x69, 0x6A, 0x6B};
+  return {static_cast<uint16_t>(0x70 + n - 1), kScan[n - 1], 0, 0};
+}
+// Keypad digit d with Num Lock: the virtual key 0x60 + d, the scan code of its key.
+constexpr Key keypadDigit(int d) {
+  constexpr uint16_t kScan[] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+  return {static_cast<uint16_t>(0x60 + d), kScan[d], static_cast<uint8_t>('0' + d), 0};
+}
+constexpr Key kClear{0x0C, 0x4C, 0, 0};
+
+struct SequenceCase {
+  const char* bytes;
+  Key key;
+};
+
+// One case for each entry of the table, by the form a terminal sends.
+const SequenceCase kEverySequence[] = {
+    // CSI and SS3 letters.
+    {"\x1b[A", kUp},
+    {"\x1b[B", kDown},
+    {"\x1b[C", kRight},
+    {"\x1b[D", kLeft},
+    {"\x1b[E", kClear},
+    {"\x1b[F", kEnd},
+    {"\x1b[H", kHome},
+    {"\x1b[P", functionKey(1)},
+    {"\x1b[Q", functionKey(2)},
+    {"\x1b[R", functionKey(3)},
+    {"\x1b[S", functionKey(4)},
+    {"\x1b[Z", with(kTab, kShift)},
+    {"\x1bOA", kUp},
+    {"\x1bOB", kDown},
+    {"\x1bOC", kRight},
+    {"\x1bOD", kLeft},
+    {"\x1bOE", kClear},
+    {"\x1bOF", kEnd},
+    {"\x1bOH", kHome},
+    {"\x1bOP", functionKey(1)},
+    {"\x1bOQ", functionKey(2)},
+    {"\x1bOR", functionKey(3)},
+    {"\x1bOS", functionKey(4)},
+    // The application keypad.
+    {"\x1bOM", with(kEnter, kEnhanced)},
+    {"\x1bOX", {0xBB, 0x0D, '=', 0}},
+    {"\x1bOj", {0x6A, 0x37, '*', 0}},
+    {"\x1bOk", {0x6B, 0x4E, '+', 0}},
+    {"\x1bOm", {0x6D, 0x4A, '-', 0}},
+    {"\x1bOn", {0x6E, 0x53, '.', 0}},
+    {"\x1bOo", {0x6F, 0x35, '/', kEnhanced}},
+    {"\x1bOp", keypadDigit(0)},
+    {"\x1bOq", keypadDigit(1)},
+    {"\x1bOr", keypadDigit(2)},
+    {"\x1bOs", keypadDigit(3)},
+    {"\x1bOt", keypadDigit(4)},
+    {"\x1bOu", keypadDigit(5)},
+    {"\x1bOv", keypadDigit(6)},
+    {"\x1bOw", keypadDigit(7)},
+    {"\x1bOx", keypadDigit(8)},
+    {"\x1bOy", keypadDigit(9)},
+    // The Linux console's F1 to F5.
+    {"\x1b[[A", functionKey(1)},
+    {"\x1b[[B", functionKey(2)},
+    {"\x1b[[C", functionKey(3)},
+    {"\x1b[[D", functionKey(4)},
+    {"\x1b[[E", functionKey(5)},
+    // VT220's numbers, rxvt's Home and End, kitty's keypad 5.
+    {"\x1b[1~", kHome},
+    {"\x1b[2~", kInsert},
+    {"\x1b[3~", kDelete},
+    {"\x1b[4~", kEnd},
+    {"\x1b[5~", kPageUp},
+    {"\x1b[6~", kPageDown},
+    {"\x1b[7~", kHome},
+    {"\x1b[8~", kEnd},
+    {"\x1b[11~", functionKey(1)},
+    {"\x1b[12~", functionKey(2)},
+    {"\x1b[13~", functionKey(3)},
+    {"\x1b[14~", functionKey(4)},
+    {"\x1b[15~", functionKey(5)},
+    {"\x1b[17~", functionKey(6)},
+    {"\x1b[18~", functionKey(7)},
+    {"\x1b[19~", functionKey(8)},
+    {"\x1b[20~", functionKey(9)},
+    {"\x1b[21~", functionKey(10)},
+    {"\x1b[23~", functionKey(11)},
+    {"\x1b[24~", functionKey(12)},
+    {"\x1b[25~", functionKey(13)},
+    {"\x1b[26~", functionKey(14)},
+    {"\x1b[28~", functionKey(15)},
+    {"\x1b[29~", functionKey(16)},
+    {"\x1b[31~", functionKey(17)},
+    {"\x1b[32~", functionKey(18)},
+    {"\x1b[33~", functionKey(19)},
+    {"\x1b[34~", functionKey(20)},
+    {"\x1b[57427~", kClear},
+    // rxvt's Shift, Ctrl and Ctrl+Shift finals.
+    {"\x1b[3$", with(kDelete, kShift)},
+    {"\x1b[5^", with(kPageUp, kCtrl)},
+    {"\x1b[17@", with(functionKey(6), kCtrl | kShift)},
+};
+
+TEST(KeyTableSequences, EachGivesItsKey) {
+  for (const SequenceCase& c : kEverySequence) {
+    EXPECT_EQ(describeEvents(decode({c.bytes})), describe({c.key})) << c.bytes + 1;
+  }
+}
+
+// The bytes of each entry of the table, in each of its forms, are among the cases above.
+TEST(KeyTableSequences, EveryEntryHasItsCase) {
+  std::vector<std::string> tested;
+  for (const SequenceCase& c : kEverySequence) tested.emplace_back(c.bytes);
+  using KeyTable::Introducer;
+  const std::pair<Introducer, const char*> kIntroducers[] = {
+      {Introducer::Csi, "\x1b["}, {Introducer::Ss3, "\x1bO"}, {Introducer::LinuxConsole, "\x1b[["}};
+  size_t forms = 0;
+  for (const KeyTable::SequenceEntry& entry : KeyTable::kSequences) {
+    for (const auto& [introducer, opening] : kIntroducers) {
+      if ((entry.introducers & static_cast<uint8_t>(introducer)) == 0) continue;
+      std::string bytes = opening;
+      if (entry.number != 0) bytes += std::to_string(entry.number);
+      bytes += static_cast<char>(entry.final);
+      ++forms;
+      EXPECT_NE(std::find(tested.begin(), tested.end(), bytes), tested.end()) << bytes.substr(1);
+    }
+  }
+  EXPECT_EQ(forms + 3, tested.size()) << "the three rxvt finals besides the table's forms";
+}
+
+// The modifier parameter of each protocol, every bit alone: Meta is Alt in both, kitty's bit 8
+// (Super) and 16 (Hyper) have no flag, kitty's lock bits are the console's lock flags.
+TEST(KeyTableModifiers, EachBitInEachProtocol) {
+  using KeyTable::ModifierBits;
+  struct Case {
+    uint32_t parameter;
+    uint32_t xterm;
+    uint32_t kitty;
+  };
+  const Case kCases[] = {
+      {0, 0, 0},
+      {1, 0, 0},
+      {1 + 1, kShift, kShift},
+      {1 + 2, kAlt, kAlt},
+      {1 + 4, kCtrl, kCtrl},
+      {1 + 8, kAlt, 0},
+      {1 + 16, 0, 0},
+      {1 + 32, 0, kAlt},
+      {1 + 64, 0, ControlKey::kCapsLock},
+      {1 + 128, 0, ControlKey::kNumLock},
+      {1 + 7, kShift | kAlt | kCtrl, kShift | kAlt | kCtrl},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(KeyTable::modifiers(c.parameter, ModifierBits::Xterm), c.xterm) << c.parameter;
+    EXPECT_EQ(KeyTable::modifiers(c.parameter, ModifierBits::Kitty), c.kitty) << c.parameter;
+  }
+}
+
+// ---- Every code of kitty's `u` form ----
+
+struct CodeCase {
+  uint32_t code;
+  Key key;
+};
+
+// kitty's codes of the keys without a character, each as "Esc [ code u", before kitty has said
+// that it reports releases (a stroke). The keypad's keys are no enhanced keys; a modifier key
+// carries its own flag.
+const CodeCase kEveryKittyCode[] = {
+    {13, kEnter},
+    {9, kTab},
+    {8, kBackspace},
+    {127, kBackspace},
+    {27, kEsc},
+    {57409, {0x6E, 0x53, '.', 0}},
+    {57410, {0x6F, 0x35, '/', kEnhanced}},
+    {57411, {0x6A, 0x37, '*', 0}},
+    {57412, {0x6D, 0x4A, '-', 0}},
+    {57413, {0x6B, 0x4E, '+', 0}},
+    {57414, with(kEnter, kEnhanced)},
+    {57415, {0xBB, 0x0D, '=', 0}},
+    {57417, {0x25, 0x4B, 0, 0}},
+    {57418, {0x27, 0x4D, 0, 0}},
+    {57419, {0x26, 0x48, 0, 0}},
+    {57420, {0x28, 0x50, 0, 0}},
+    {57421, {0x21, 0x49, 0, 0}},
+    {57422, {0x22, 0x51, 0, 0}},
+    {57423, {0x24, 0x47, 0, 0}},
+    {57424, {0x23, 0x4F, 0, 0}},
+    {57425, {0x2D, 0x52, 0, 0}},
+    {57426, {0x2E, 0x53, 0, 0}},
+    {57427, kClear},
+    {57358, {0x14, 0x3A, 0, 0}},
+    {57359, {0x91, 0x46, 0, 0}},
+    {57360, {0x90, 0x45, 0, kEnhanced}},
+    {57361, {0x2C, 0x37, 0, kEnhanced}},
+    {57362, {0x13, 0x45, 0, 0}},
+    {57363, {0x5D, 0x5D, 0, kEnhanced}},
+    {57441, {0x10, 0x2A, 0, kShift}},
+    {57442, {0x11, 0x1D, 0, kCtrl}},
+    {57443, {0x12, 0x38, 0, kAlt}},
+    {57444, {0x5B, 0x5B, 0, kEnhanced}},
+    {57446, {0x12, 0x38, 0, kAlt}},
+    {57447, {0x10, 0x36, 0, kShift}},
+    {57448, {0x11, 0x1D, 0, kEnhanced | ControlKey::kRightCtrl}},
+    {57449, {0x12, 0x38, 0, kEnhanced | ControlKey::kRightAlt}},
+    {57450, {0x5C, 0x5C, 0, kEnhanced}},
+    {57452, {0x12, 0x38, 0, kEnhanced | ControlKey::kRightAlt}},
+    {57453, {0x12, 0x38, 0, kEnhanced | ControlKey::kRightAlt}},
+    {57399, keypadDigit(0)},
+    {57400, keypadDigit(1)},
+    {57401, keypadDigit(2)},
+    {57402, keypadDigit(3)},
+    {57403, keypadDigit(4)},
+    {57404, keypadDigit(5)},
+    {57405, keypadDigit(6)},
+    {57406, keypadDigit(7)},
+    {57407, keypadDigit(8)},
+    {57408, keypadDigit(9)},
+    {57376, functionKey(13)},
+    {57377, functionKey(14)},
+    {57378, functionKey(15)},
+    {57379, functionKey(16)},
+    {57380, functionKey(17)},
+    {57381, functionKey(18)},
+    {57382, functionKey(19)},
+    {57383, functionKey(20)},
+    {57384, {0x84, 0, 0, 0}},  // F21 to F24: the console's virtual keys, no scan code
+    {57385, {0x85, 0, 0, 0}},
+    {57386, {0x86, 0, 0, 0}},
+    {57387, {0x87, 0, 0, 0}},
+};
+
+TEST(KittyCodes, EachGivesItsKey) {
+  for (const CodeCase& c : kEveryKittyCode) {
+    const std::string bytes = "\x1b[" + std::to_string(c.code) + "u";
+    EXPECT_EQ(describeEvents(decode({bytes})), describe({c.key})) << c.code;
+  }
+}
+
+// ---- Reply strings ----
+
+// A terminal's answers, as they come late between typed keys: each is read to its end and gives
+// no key, however it is split.
+const char* const kReplies[] = {
+    "\x1b]11;rgb:1e1e/1e1e/1e1e\x1b\\",       // OSC, ended by ST
+    "\x1b]10;rgb:ffff/ffff/ffff\x07",         // OSC, ended by BEL
+    "\x1bP1$r0;1m\x1b\\",                     // DCS (DECRQSS)
+    "\x1bP>|kitty(0.26.5)\x1b\\",             // DCS (XTVERSION)
+    "\x1b_Gi=31;OK\x1b\\",                    // APC (kitty's graphics)
+    "\x1b^private message\x1b\\",             // PM
+    "\x1bXstart of string\x1b\\",             // SOS
+    "\x1b]2;\xD0\xBC\xD0\xB8\xD1\x80\x1b\\",  // OSC with UTF-8 text
+};
+
+TEST(KeyDecoderReplyStrings, AreNoKeysSplitAtEveryByte) {
+  const std::vector<Key> around = {kLetterA, {'B', 0x30, 'b', 0}};
+  for (const char* reply : kReplies) {
+    const std::string bytes = std::string("a") + reply + "b";
+    EXPECT_EQ(describeEvents(decode({bytes})), describe(around)) << reply + 1;
+    for (size_t at = 1; at < bytes.size(); ++at) {
+      EXPECT_EQ(describeEvents(decode({bytes.substr(0, at), bytes.substr(at)})), describe(around))
+          << reply + 1 << " split at " << at;
+    }
+    std::vector<std::string> singleBytes;
+    for (const char byte : bytes) singleBytes.emplace_back(1, byte);
+    EXPECT_EQ(describeEvents(decode(singleBytes)), describe(around)) << reply + 1;
+  }
+}
+
+// Waiting changes nothing: the rest of a string may come later.
+TEST(KeyDecoderReplyStrings, OutlastTheWaitForASequence) {
+  TerminalEncoding encoding("UTF-8");
+  KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
+  KeyEvents keys;
+  const std::string first = "\x1b]11;rgb:1e1e";
+  decoder.feed(reinterpret_cast<const uint8_t*>(first.data()), first.size(), keys);
+  EXPECT_FALSE(decoder.awaitsSequence());
+  decoder.expire(keys);
+  const std::string rest = "/1e1e/1e1e\x1b\\a";
+  decoder.feed(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), keys);
+  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
+}
+
+// What ends a string that a terminal never finished, and what comes of the bytes after it.
+INSTANTIATE_TEST_SUITE_P(
+    UnfinishedStrings, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"enter_ends_a_string_and_counts", "\x1b]11;rgb\ra", {kEnter, kLetterA}},
+        DecoderCase{"an_esc_begins_a_sequence", "\x1bPabc\x1b[A", {kUp}},
+        DecoderCase{"cancel_ends_a_string",
+                    "\x1b_abc\x18"
+                    "a",
+                    {kLetterA}},
+        DecoderCase{"over_long_is_given_up",
+                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength, 'x') + "ab",
+                    {kLetterA, {'B', 0x30, 'b', 0}}},
+        DecoderCase{"just_short_enough_is_read_whole",
+                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength - 1, 'x') +
+                        "\x07"
+                        "a",
+                    {kLetterA}}));
+
+// kitty's `u` form: the key and the text it types, space and punctuation included.
+INSTANTIATE_TEST_SUITE_P(
+    KittyText, KeyDecoderTable,
+    testing::Values(DecoderCase{"space", "\x1b[32;;32u", {{0x20, 0x39, ' ', 0}}},
+                    DecoderCase{"shift_space", "\x1b[32;2;32u", {{0x20, 0x39, ' ', kShift}}},
+                    DecoderCase{"shifted_digit", "\x1b[52:36;2;36u", {{'4', 0x05, '$', kShift}}},
+                    DecoderCase{"without_text", "\x1b[97u", {kLetterA}},
+                    DecoderCase{"cyrillic_text", "\x1b[1092::97;;1092u", {{'A', 0x1E, 0xF4, 0}}},
+                    DecoderCase{"control_in_text_is_no_text", "\x1b[97;;13u", {kLetterA}}));
 
 TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
   TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");
   EXPECT_EQ(
-      describe(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
+      describeEvents(decode({"\xE4\xC4\xB3"}, false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
       describe({{'L', 0x26, 0xC4, kShift}, {'L', 0x26, 0xE4, 0}, {0xC0, 0x29, 0xA8, kShift}}));
 }
 

@@ -11,10 +11,11 @@
 #include <vector>
 
 #include "key_decoder.h"
+#include "key_events.h"
 
 namespace {
 
-using Motion = KeyPress::Motion;
+using Motion = KeyMotion;
 
 constexpr uint32_t kShift = ControlKey::kShift;
 constexpr uint32_t kCtrl = ControlKey::kLeftCtrl;
@@ -22,76 +23,75 @@ constexpr uint32_t kAlt = ControlKey::kLeftAlt;
 constexpr uint32_t kNum = ControlKey::kNumLock;
 constexpr uint32_t kEnh = ControlKey::kEnhancedKey;
 
-KeyPress with(KeyPress key, uint32_t state, Motion motion = Motion::Press) {
+Key with(Key key, uint32_t state, Motion motion = Motion::Stroke) {
   key.modifiers = state;
   key.motion = motion;
   return key;
 }
-KeyPress down(KeyPress key, uint32_t state = 0) {
+Key down(Key key, uint32_t state = 0) {
   return with(key, key.modifiers | state, Motion::Down);
 }
-KeyPress up(KeyPress key, uint32_t state = 0) {
+Key up(Key key, uint32_t state = 0) {
   return with(key, key.modifiers | state, Motion::Up);
 }
 
 // The keys as a Windows console reports them: virtual key, scan code, character, flags.
-constexpr KeyPress kLetterA{'A', 0x1E, 'a', 0};
-constexpr KeyPress kEnter{0x0D, 0x1C, 13, 0};
-constexpr KeyPress kCtrlEnter{0x0D, 0x1C, 10, kCtrl};
-constexpr KeyPress kKeypadEnter{0x0D, 0x1C, 13, kEnh};
-constexpr KeyPress kTab{0x09, 0x0F, 9, 0};
-constexpr KeyPress kBackspace{0x08, 0x0E, 8, 0};
-constexpr KeyPress kEsc{0x1B, 0x01, 27, 0};
-constexpr KeyPress kHome{0x24, 0x47, 0, kEnh};
-constexpr KeyPress kLeft{0x25, 0x4B, 0, kEnh};
-constexpr KeyPress kRight{0x27, 0x4D, 0, kEnh};
-constexpr KeyPress kEnd{0x23, 0x4F, 0, kEnh};
-constexpr KeyPress kUp{0x26, 0x48, 0, kEnh};
-constexpr KeyPress kInsert{0x2D, 0x52, 0, kEnh};
-constexpr KeyPress kDelete{0x2E, 0x53, 0, kEnh};
-constexpr KeyPress kPageUp{0x21, 0x49, 0, kEnh};
-constexpr KeyPress kF1{0x70, 0x3B, 0, 0};
-constexpr KeyPress kF5{0x74, 0x3F, 0, 0};
+constexpr Key kLetterA{'A', 0x1E, 'a', 0};
+constexpr Key kEnter{0x0D, 0x1C, 13, 0};
+constexpr Key kCtrlEnter{0x0D, 0x1C, 10, kCtrl};
+constexpr Key kKeypadEnter{0x0D, 0x1C, 13, kEnh};
+constexpr Key kTab{0x09, 0x0F, 9, 0};
+constexpr Key kBackspace{0x08, 0x0E, 8, 0};
+constexpr Key kEsc{0x1B, 0x01, 27, 0};
+constexpr Key kHome{0x24, 0x47, 0, kEnh};
+constexpr Key kLeft{0x25, 0x4B, 0, kEnh};
+constexpr Key kRight{0x27, 0x4D, 0, kEnh};
+constexpr Key kEnd{0x23, 0x4F, 0, kEnh};
+constexpr Key kUp{0x26, 0x48, 0, kEnh};
+constexpr Key kInsert{0x2D, 0x52, 0, kEnh};
+constexpr Key kDelete{0x2E, 0x53, 0, kEnh};
+constexpr Key kPageUp{0x21, 0x49, 0, kEnh};
+constexpr Key kF1{0x70, 0x3B, 0, 0};
+constexpr Key kF5{0x74, 0x3F, 0, 0};
 // The keypad without Num Lock: the cursor keys' virtual keys, not enhanced; keypad 5 is Clear.
-constexpr KeyPress kKeypadHome{0x24, 0x47, 0, 0};
-constexpr KeyPress kKeypadLeft{0x25, 0x4B, 0, 0};
-constexpr KeyPress kKeypadRight{0x27, 0x4D, 0, 0};
-constexpr KeyPress kKeypadEnd{0x23, 0x4F, 0, 0};
-constexpr KeyPress kKeypadClear{0x0C, 0x4C, 0, 0};
+constexpr Key kKeypadHome{0x24, 0x47, 0, 0};
+constexpr Key kKeypadLeft{0x25, 0x4B, 0, 0};
+constexpr Key kKeypadRight{0x27, 0x4D, 0, 0};
+constexpr Key kKeypadEnd{0x23, 0x4F, 0, 0};
+constexpr Key kKeypadClear{0x0C, 0x4C, 0, 0};
 // With Num Lock.
-constexpr KeyPress kKeypad1{0x61, 0x4F, '1', 0};
-constexpr KeyPress kKeypad3{0x63, 0x51, '3', 0};
-constexpr KeyPress kKeypad4{0x64, 0x4B, '4', 0};
-constexpr KeyPress kKeypad5{0x65, 0x4C, '5', 0};
-constexpr KeyPress kKeypad6{0x66, 0x4D, '6', 0};
-constexpr KeyPress kKeypad7{0x67, 0x47, '7', 0};
-constexpr KeyPress kKeypadDecimal{0x6E, 0x53, '.', 0};
-constexpr KeyPress kKeypadDivide{0x6F, 0x35, '/', kEnh};
-constexpr KeyPress kKeypadMultiply{0x6A, 0x37, '*', 0};
-constexpr KeyPress kKeypadSubtract{0x6D, 0x4A, '-', 0};
-constexpr KeyPress kKeypadAdd{0x6B, 0x4E, '+', 0};
+constexpr Key kKeypad1{0x61, 0x4F, '1', 0};
+constexpr Key kKeypad3{0x63, 0x51, '3', 0};
+constexpr Key kKeypad4{0x64, 0x4B, '4', 0};
+constexpr Key kKeypad5{0x65, 0x4C, '5', 0};
+constexpr Key kKeypad6{0x66, 0x4D, '6', 0};
+constexpr Key kKeypad7{0x67, 0x47, '7', 0};
+constexpr Key kKeypadDecimal{0x6E, 0x53, '.', 0};
+constexpr Key kKeypadDivide{0x6F, 0x35, '/', kEnh};
+constexpr Key kKeypadMultiply{0x6A, 0x37, '*', 0};
+constexpr Key kKeypadSubtract{0x6D, 0x4A, '-', 0};
+constexpr Key kKeypadAdd{0x6B, 0x4E, '+', 0};
 // The modifier and lock keys, which only kitty reports.
-constexpr KeyPress kShiftKey{0x10, 0x2A, 0, 0};
-constexpr KeyPress kCtrlKey{0x11, 0x1D, 0, 0};
-constexpr KeyPress kAltKey{0x12, 0x38, 0, 0};
-constexpr KeyPress kNumLockKey{0x90, 0x45, 0, kEnh};
+constexpr Key kShiftKey{0x10, 0x2A, 0, 0};
+constexpr Key kCtrlKey{0x11, 0x1D, 0, 0};
+constexpr Key kAltKey{0x12, 0x38, 0, 0};
+constexpr Key kNumLockKey{0x90, 0x45, 0, kEnh};
 
 // A key held with a modifier in kitty: the modifier goes down, the key goes down with it, the
 // modifier comes up, then the key (xdotool's order).
-std::vector<KeyPress> heldWith(KeyPress modifierKey, uint32_t flag, KeyPress key,
-                               uint32_t locks = 0) {
+std::vector<Key> heldWith(Key modifierKey, uint32_t flag, Key key, uint32_t locks = 0) {
   return {down(modifierKey, flag | locks), down(key, flag | locks), up(modifierKey, locks),
           up(key, locks)};
 }
-std::vector<KeyPress> tapped(KeyPress key, uint32_t state = 0) {
+std::vector<Key> tapped(Key key, uint32_t state = 0) {
   return {down(key, state), up(key, state)};
 }
 
-using Expected = std::map<std::string, std::vector<KeyPress>>;
+using Expected = std::map<std::string, std::vector<Key>>;
 
 // Typed with Alt held on the keypad: Alt down, each key down and up, Alt up; kitty reports the
 // Num Lock presses xdotool makes around the digits too.
-std::vector<KeyPress> altWithKeypadDigits(KeyPress first, KeyPress second) {
+std::vector<Key> altWithKeypadDigits(Key first, Key second) {
   return {down(kAltKey, kAlt | kNum),
           down(kNumLockKey, kAlt | kNum),
           down(first, kAlt | kNum),
@@ -220,19 +220,6 @@ const Expected kXterm = {
     {"alt_keypad_1_3", {{'1', 0x02, '1', 0}, {'3', 0x04, '3', 0}}},
 };
 
-std::string describe(const std::vector<KeyPress>& keys) {
-  static constexpr const char* kMotions[] = {"press", "down", "up"};
-  std::string text;
-  for (const KeyPress& k : keys) {
-    char one[80];
-    std::snprintf(one, sizeof one, "{%s vk %02X, scan %02X, char %d, state %03X}\n",
-                  kMotions[static_cast<int>(k.motion)], k.virtualKey, k.scanCode, k.character,
-                  k.modifiers);
-    text += one;
-  }
-  return text.empty() ? "nothing" : text;
-}
-
 // "\x1b[A" and "\\" as in C.
 std::string unescaped(const std::string& text) {
   std::string bytes;
@@ -273,13 +260,14 @@ void expectKeys(const std::string& terminal, const Expected& expected) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   for (const Recording& recording : lines) {
-    std::vector<KeyPress> keys;
+    KeyEvents keys;
     decoder.feed(reinterpret_cast<const uint8_t*>(recording.bytes.data()), recording.bytes.size(),
                  keys);
     decoder.expire(keys);
     const auto keysOf = expected.find(recording.name);
     ASSERT_NE(keysOf, expected.end()) << terminal << ": no expectation for " << recording.name;
-    EXPECT_EQ(describe(keys), describe(keysOf->second)) << terminal << " " << recording.name;
+    EXPECT_EQ(describeEvents(keys.events), describe(keysOf->second))
+        << terminal << " " << recording.name;
   }
 }
 

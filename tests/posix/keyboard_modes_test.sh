@@ -20,10 +20,29 @@ source "$(dirname "$0")/../support/emulated_program.sh"
 tabulate=$(emulated_program "$tabulate" "$work")
 source "$(dirname "$0")/x11_terminal.sh"
 socket="tabulate-x11-$case_name-$$"
+screen_session=
 cleanup() {
+  local ended=true
   x11_cleanup
   tmux -L "$socket" kill-server 2>/dev/null || true
+  end_screen_session || ended=false
   rm -rf "$work"
+  $ended || exit 1
+}
+
+# GNU screen's session outlives the tmux pane it runs in (when its terminal goes, it detaches
+# and goes on): it is ended by name, and waited for until its socket has gone. (`screen` alone
+# is the function that reads the screen under test.)
+end_screen_session() {
+  [ -n "$screen_session" ] || return 0
+  export SCREENDIR="$work/screens"
+  command screen -S "$screen_session" -X quit >/dev/null 2>&1 || true
+  for _ in $(seq 100); do
+    command screen -ls "$screen_session" >/dev/null 2>&1 || return 0
+    sleep 0.1
+  done
+  echo "FAIL ($case_name): GNU screen's session $screen_session does not end"
+  return 1
 }
 trap cleanup EXIT
 
@@ -274,7 +293,8 @@ case_tmux_nothing_stray() {
 case_screen_nothing_stray() {
   command -v screen >/dev/null || { echo "FAIL: GNU screen is not installed"; exit 1; }
   write_wrapper "'$tabulate'"
-  start_in_tmux "SCREENDIR='$work/screens' screen -q bash '$work/run.sh'"
+  screen_session="tabulate-$$"
+  start_in_tmux "SCREENDIR='$work/screens' screen -q -S '$screen_session' bash '$work/run.sh'"
   expect_nothing_stray
 }
 

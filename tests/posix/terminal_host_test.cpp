@@ -258,6 +258,117 @@ TEST(TerminalHostOnATerminal, CloseTakesTheReleasesOfKeysStillHeld) {
   EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after close";
 }
 
+// ---- The keys typed before raw mode, and those after the line ----
+
+// Waits until the terminal holds `count` bytes for a reader (the driver takes what the master
+// side writes in a moment of its own); false after 10 s.
+bool holds(const PseudoTerminal& pty, int count) {
+  for (int i = 0; i < 1000; ++i) {
+    int waiting = 0;
+    if (ioctl(pty.terminal(), FIONREAD, &waiting) == 0 && waiting == count) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Everything the terminal still holds for its next reader, once the host has let go of it.
+std::string leftForTheNextReader(const PseudoTerminal& pty) {
+  termios raw = pty.settings();
+  raw.c_lflag &= ~ICANON;
+  tcsetattr(pty.terminal(), TCSANOW, &raw);
+  std::string bytes;
+  pollfd input{pty.terminal(), POLLIN, 0};
+  while (poll(&input, 1, 0) > 0 && (input.revents & POLLIN) != 0) {
+    char chunk[64];
+    const ssize_t count = ::read(pty.terminal(), chunk, sizeof chunk);
+    if (count <= 0) break;
+    bytes.append(chunk, static_cast<size_t>(count));
+  }
+  return bytes;
+}
+
+const std::vector<Event> kCtrlEnter = pressed(VirtualKey::kReturn, 10, ControlKey::kLeftCtrl);
+
+// The bytes typed under the shell's settings were translated as they came; the keys are those
+// that were typed. Typed once raw mode is on, CR is Enter and LF Ctrl+Enter as ever.
+struct TypedAheadCase {
+  const char* name;
+  tcflag_t inputFlags;  // besides the pty's own, which are left as they are
+  bool canonical;
+  const char* typed;  // before raw mode
+  int stored;         // the bytes then waiting for a reader
+  std::vector<Event> keys;
+};
+
+void PrintTo(const TypedAheadCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class TypedAhead : public testing::TestWithParam<TypedAheadCase> {};
+
+TEST_P(TypedAhead, KeepsTheMeaningItWasTypedWith) {
+  const TypedAheadCase& c = GetParam();
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  termios shells = pty.settings();
+  shells.c_iflag &= ~(ICRNL | INLCR | IGNCR);
+  shells.c_iflag |= c.inputFlags;
+  shells.c_lflag &= ~(ECHO | ICANON);
+  if (c.canonical) shells.c_lflag |= ICANON;
+  tcsetattr(pty.terminal(), TCSANOW, &shells);
+  pty.type(c.typed);
+  ASSERT_TRUE(holds(pty, c.stored));
+
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  EXPECT_EQ(takeEvents(host, c.keys.size()), c.keys);
+  pty.type("\r\n");
+  EXPECT_EQ(takeEvents(host, 4), joined({kEnter, kCtrlEnter})) << "typed in raw mode";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, TypedAhead,
+    testing::Values(
+        TypedAheadCase{"icrnl_canonical", ICRNL, true, "ab\r", 3,
+                       joined({pressed('A', 'a'), pressed('B', 'b'), kEnter})},
+        TypedAheadCase{"icrnl_line_feed_is_taken_for_enter", ICRNL, false, "\n", 1, kEnter},
+        TypedAheadCase{"without_translation", 0, false, "\r\n", 2, joined({kEnter, kCtrlEnter})},
+        TypedAheadCase{"inlcr_alone_makes_both_cr_taken_for_enter", INLCR, false, "\n\r", 2,
+                       joined({kEnter, kEnter})},
+        TypedAheadCase{"inlcr_and_icrnl_swap_them", INLCR | ICRNL, false, "\n\r", 2,
+                       joined({kCtrlEnter, kEnter})},
+        TypedAheadCase{"igncr_drops_cr", IGNCR | INLCR, false, "a\r\n", 2,
+                       joined({pressed('A', 'a'), kCtrlEnter})},
+        TypedAheadCase{"an_unfinished_line_as_typed", ICRNL, true, "ab", 0,
+                       joined({pressed('A', 'a'), pressed('B', 'b')})}));
+
+// A burst of keys: the host reads up to the Enter that ends the line and leaves the rest.
+TEST(TerminalHostOnATerminal, LeavesTheKeysAfterTheEnterForTheNextReader) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  {
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    pty.type("abc\rnext\r");
+    const std::vector<Event> line =
+        joined({pressed('A', 'a'), pressed('B', 'b'), pressed('C', 'c'), {kEnter.front()}});
+    EXPECT_EQ(takeEvents(host, line.size()), line);
+    host.close();
+  }
+  EXPECT_EQ(leftForTheNextReader(pty), "next\r");
+}
+
+// kitty: the Enter's release is ours and is taken; the keys after it are left.
+TEST(TerminalHostOnATerminal, TakesTheEntersReleaseAndLeavesTheKeysAfterIt) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  {
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    pty.type("\x1b[?31u\x1b[13u\x1b[13;1:3unext\r");
+    EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
+    host.close();
+  }
+  EXPECT_EQ(leftForTheNextReader(pty), "next\r");
+}
+
 TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());

@@ -99,6 +99,10 @@ eventually() {
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 ended() { [ -e "$work/status" ]; }
+# Typed into the pane's shell after the program: its exit status and the terminal's settings,
+# the status last, so that once it is there the settings are too.
+record_end="echo exit=\$? >'$work/status.new'; stty -g >'$work/after'"
+record_end+="; mv '$work/status.new' '$work/status'"
 
 expect_cursor() { eventually "the cursor at $1" cursor_is "$1"; }
 expect_row() { eventually "row $1 to read '$2'" row_is "$1" "$2"; }
@@ -225,6 +229,61 @@ case_editing() {
   expect_exit 0
   expect_row 9 "${prompt}ok"
   expect_cursor 0,10
+}
+
+# Enter typed before the program takes the terminal ends the line: the shell's settings made
+# its CR a line feed as it came, and the program reads it as the Enter it was. The keys are
+# typed while the pane waits on a fifo (the shell's echo shows the driver has them); three
+# rounds, each on a fresh server.
+case_enter_typed_before_start() {
+  local round
+  for round in 1 2 3; do
+    rm -f "$work/go" "$work/status" "$work/before" "$work/after"
+    mkfifo "$work/go"
+    start 80 25 "read go <'$work/go'; '$tabulate'"
+    tmx send-keys -l 'ab'
+    tmx send-keys Enter
+    expect_cursor 0,1
+    echo >"$work/go"
+    expect_exit 0
+    expect_row 9 "${prompt}ab"
+    expect_cursor 0,10
+    tmx kill-server
+  done
+}
+
+# A burst of keys: the line ends at the first Enter, and the next reader of the terminal gets
+# what came after it.
+case_keys_after_the_line() {
+  start 80 25 "'$tabulate'; head -c 5 >'$work/next'"
+  expect_cursor 43,9
+  tmx send-keys -H 61 62 63 0d 6e 65 78 74 0d
+  expect_exit 0
+  expect_row 9 "${prompt}abc"
+  [ "$(od -An -tx1 "$work/next" | tr -d ' \n')" = 6e6578740d ] ||
+    fail "the next reader got '$(cat -A "$work/next")', not 'next^M'"
+}
+
+# The strings a terminal sends in reply (OSC, DCS, APC, PM, SOS) between typed keys, each byte
+# sent on its own: no character of them is typed.
+case_reply_strings() {
+  start 80 25 "'$tabulate'"
+  expect_cursor 43,9
+  local replies=($'\e]11;rgb:1e1e/1e1e/1e1e\e\\' $'\e]10;rgb:ffff/ffff/ffff\a' $'\eP1$r0m\e\\'
+    $'\e_Gi=31;OK\e\\' $'\e^message\e\\' $'\eXstring\e\\')
+  local letters=(a b c d e f) i j reply
+  for i in "${!replies[@]}"; do
+    tmx send-keys -l "${letters[i]}"
+    reply=${replies[i]}
+    for ((j = 0; j < ${#reply}; j++)); do
+      tmx send-keys -H "$(printf '%02x' "'${reply:j:1}")"
+    done
+  done
+  tmx send-keys -l 'g'
+  expect_row 9 "${prompt}abcdefg"
+  tmx send-keys Enter
+  expect_exit 0
+  expect_row 9 "${prompt}abcdefg"
 }
 
 # SIGTERM while the program waits ends it by the default action, the settings put back.
@@ -391,7 +450,7 @@ case_background_start() {
   expect_cursor 46,9
   tmx send-keys Enter
   expect_row 10 '$'
-  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  shell "$record_end"
   expect_exit 0
 }
 
@@ -414,7 +473,7 @@ case_stop_and_bg() {
   raw_mode || fail "no raw mode in the foreground"
   tmx send-keys Enter
   expect_row 10 '$'
-  shell "echo exit=\$? >'$work/status'; stty -g >'$work/after'"
+  shell "$record_end"
   expect_exit 0
 }
 

@@ -44,7 +44,9 @@ std::string scientific(long double magnitude, int precision) {
 void addOneInLastPlace(std::string& digits, int& exponent) {
   while (!digits.empty() && digits.back() == '9') digits.pop_back();
   if (digits.empty()) {
-    digits = "1";
+    // Not `digits = "1"`: from that g++ 12 at -O3 warns of an overlapping copy that cannot
+    // happen (-Wrestrict).
+    digits.assign(1, '1');
     ++exponent;
   } else {
     ++digits.back();

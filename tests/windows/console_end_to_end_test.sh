@@ -66,6 +66,10 @@ wait_for() {  # seconds, condition...
 screen_is() { [ "$(screen)" == "$1" ]; }
 screen_and_cursor_are() { screen_is "$1" && [ "$(cursor)" == "$2" ]; }
 status_written() { [ -s "$work/status" ]; }
+# wine's console is a process of its own that draws in the terminal what the program wrote: it
+# may not yet have drawn it all when the program's exit status is written. Waits up to 30 s
+# for the screen and the cursor; the checks that follow tell what differs.
+settled() { wait_for 30 screen_and_cursor_are "$1" "$2" || true; }
 terminal_is_raw() { stty -F "$(tmux_ display-message -p -t tabulate '#{pane_tty}')" -a |
   grep -qw -- -icanon; }
 
@@ -168,6 +172,7 @@ printf '\xc4\xe0-abc\r' >"$work/typed"  # "Да-abc" in Windows-1251
 start "$tabulate" "<'$work/typed'"
 if wait_for 90 status_written; then
   expect_eq "typed from a file: exit status" 0 "$(cat "$work/status")"
+  settled "$(expected_screen Да-abc)" "0,10"
   expect_eq "typed from a file: the line echoed behind the prompt" "$(expected_screen Да-abc)" \
     "$(screen)"
   expect_eq "typed from a file: the cursor after Enter" "0,10" "$(cursor)"
@@ -180,6 +185,7 @@ tmux_ kill-server 2>/dev/null
 start "$tabulate" "</dev/null"
 if wait_for 90 status_written; then
   expect_eq "empty input: exit status" 0 "$(cat "$work/status")"
+  settled "$report" "0,10"
   expect_eq "empty input: the report" "$report" "$(screen)"
   expect_eq "empty input: the cursor after Enter" "0,10" "$(cursor)"
 else
@@ -252,6 +258,7 @@ start "$tabulate_z0" "2>'$work/err'"
 if wait_for 90 status_written; then
   expect_eq "z = 0: exit status" 208 "$(cat "$work/status")"
   head_only=$(head -n 3 "$report_file" | sed 's/, z = 1 ,/, z = 0 ,/')
+  settled "$head_only" "0,3"
   expect_eq "z = 0: the screen up to the fault" "$head_only" "$(screen)"
   expect_eq "z = 0: the cursor after the table's head" "0,3" "$(cursor)"
   if grep -q '^Runtime error 208 at \$[0-9A-F]\{8\}'$'\r''$' "$work/err"; then pass; else

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
@@ -18,11 +19,24 @@ class Win32ConsoleHostTest : public ::testing::Test {
   // A console of the test's own: an 80×25 window over a taller buffer, standard handles on it.
   void SetUp() override {
     FreeConsole();
-    ASSERT_TRUE(AllocConsole());
+    ASSERT_TRUE(allocateConsole());
     output_ = GetStdHandle(STD_OUTPUT_HANDLE);
     input_ = GetStdHandle(STD_INPUT_HANDLE);
     FlushConsoleInputBuffer(input_);
     host_ = std::make_unique<Win32ConsoleHost>();
+  }
+
+  // Making a console starts wine's console program, and that start now and then fails (about
+  // once in a thousand while other tests run): it is tried again, at most three times in all,
+  // each failure told on standard error. A console once made is like any other.
+  static bool allocateConsole() {
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+      if (AllocConsole()) return true;
+      std::fprintf(stderr, "AllocConsole failed (error %lu, try %d of 3)\n", GetLastError(),
+                   attempt);
+      Sleep(100);
+    }
+    return false;
   }
 
   void TearDown() override {

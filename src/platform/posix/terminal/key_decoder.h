@@ -1,9 +1,10 @@
 #pragma once
 
-// Turns what a terminal sends into key presses: control bytes, typed characters in the
+// Turns what a terminal sends into key events: control bytes, typed characters in the
 // terminal's encoding, and the escape sequences of the named keys in their CSI and SS3 forms
 // (xterm, VT220, the Linux console, rxvt), with xterm's modifier parameter; and those of the
-// terminals that tell every key (kitty_keys.h).
+// terminals that tell every key (kitty_keys.h). Every sequence is read by one grammar
+// (control_sequence.h) and its key looked up in one table (key_table.h).
 //
 // An Esc byte is ambiguous: alone it is the Esc key, followed by a key it is Alt with that key,
 // and it begins every sequence. So the decoder keeps it (and any unfinished sequence) until more
@@ -12,14 +13,21 @@
 // key; the bytes after it are read afresh. Mouse reports (left on by an earlier program) are
 // read whole and give no key: the SGR form "Esc [ < b ; x ; y M" like any unknown sequence, the
 // old form "Esc [ M" by its three bytes of button and position, whatever they are.
+//
+// The strings a terminal sends in reply to a query (a late answer to an earlier program's) give
+// no key either: OSC "Esc ]", DCS "Esc P", APC "Esc _", PM "Esc ^" and SOS "Esc X", each read up
+// to its end, ST ("Esc \") or BEL, however it is split over reads and however long the wait
+// between the pieces. A control byte ends a string too and is then read as a key (no reply
+// holds one: Enter always counts), an Esc followed by anything but "\" begins a new sequence,
+// and a string longer than kMaxStringLength is given up, so that no string swallows the keys
+// after it.
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
-#include <vector>
 
 #include "byte_input.h"
-#include "key_press.h"
+#include "control_sequence.h"
+#include "key_sink.h"
 #include "kitty_keys.h"
 #include "terminal_encoding.h"
 
@@ -32,51 +40,61 @@ class KeyDecoder {
   KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds)
       : encoding_(encoding), lineEnds_(lineEnds) {}
 
-  // Decodes `count` bytes; complete key presses are appended to `keys`.
-  void feed(const uint8_t* bytes, size_t count, std::vector<KeyPress>& keys);
-  // True while an Esc, alone or opening an unfinished sequence, waits for what follows it.
-  bool awaitsSequence() const { return state_ != State::Ground; }
+  // Decodes `count` bytes; the events of complete keys go to `keys`.
+  void feed(const uint8_t* bytes, size_t count, KeySink& keys) {
+    for (size_t i = 0; i < count; ++i) feedByte(bytes[i], keys);
+  }
+  void feedByte(uint8_t byte, KeySink& keys);
+  // True while an Esc, alone or opening an unfinished sequence, waits for what follows it. A
+  // reply string waits for its end without a time-out.
+  bool awaitsSequence() const { return state_ != State::Ground && state_ < State::String; }
   // True while a terminal that reports releases has keys down (kitty_keys.h).
   bool keysHeld() const { return kittyKeys_.keysHeld(); }
   // Nothing more came in time: a lone Esc is the Esc key, "Esc [" and "Esc O" are Alt with
   // that character, any longer unfinished sequence is nothing.
-  void expire(std::vector<KeyPress>& keys);
-  // The end of input: what is waiting is decided as by expire, a partly read character dropped.
-  void finish(std::vector<KeyPress>& keys);
+  void expire(KeySink& keys);
+  // The end of input: what is waiting is decided as by expire, a partly read character and an
+  // unfinished string dropped.
+  void finish(KeySink& keys);
 
   // Sequences longer than this are no key; the rest of one is skipped up to its final byte.
   static constexpr size_t kMaxSequenceLength = 32;
+  // A reply string longer than this is given up: the bytes after it are keys again.
+  static constexpr size_t kMaxStringLength = 4096;
 
  private:
-  enum class State {
+  enum class State : uint8_t {
     Ground,        // between keys
     Escape,        // after Esc
     EscapeEscape,  // after Esc Esc: Alt with a sequence, or two Esc keys
-    Csi,           // after Esc [ (parameters in sequence_)
+    Csi,           // after Esc [ (the parameters in sequence_)
     Ss3,           // after Esc O
+    LinuxConsole,  // after Esc [ [
     SkipSequence,  // inside an over-long CSI sequence
     MouseReport,   // after Esc [ M: the report's bytes are skipped
+    String,        // inside a reply string
+    StringEscape,  // after an Esc inside a reply string
   };
 
-  void feedByte(uint8_t byte, std::vector<KeyPress>& keys);
-  void groundByte(uint8_t byte, std::vector<KeyPress>& keys);
-  void escapeByte(uint8_t byte, std::vector<KeyPress>& keys);
-  void csiByte(uint8_t byte, std::vector<KeyPress>& keys);
-  void ss3Byte(uint8_t byte, std::vector<KeyPress>& keys);
-  void characterByte(uint8_t byte, std::vector<KeyPress>& keys);
-  void finishCsi(uint8_t final, std::vector<KeyPress>& keys);
-  void finishSs3(uint8_t final, std::vector<KeyPress>& keys);
-  void startSequence(State state, bool alt);
-  void emit(KeyPress key, std::vector<KeyPress>& keys);
-  void emitNamed(NamedKey key, uint32_t modifiers, std::vector<KeyPress>& keys);
+  void groundByte(uint8_t byte, KeySink& keys);
+  void escapeByte(uint8_t byte, KeySink& keys);
+  void csiByte(uint8_t byte, KeySink& keys);
+  void ss3Byte(uint8_t byte, KeySink& keys);
+  void stringByte(uint8_t byte, KeySink& keys);
+  void characterByte(uint8_t byte, KeySink& keys);
+  void finishSequence(uint8_t final, KeySink& keys);
+  void startSequence(State state, KeyTable::Introducer introducer, bool alt);
+  void emit(KeyEvent key, KeySink& keys);
+  void emitNamed(NamedKey key, uint32_t modifiers, KeySink& keys);
 
   TerminalEncoding& encoding_;
   KittyKeys kittyKeys_;  // kitty's protocol and xterm's modifyOtherKeys
   const LineEnds lineEnds_;
   State state_ = State::Ground;
-  std::string sequence_;           // parameter and intermediate bytes of the sequence read so far
+  ControlSequence sequence_;       // the sequence read so far
   bool sequenceAlt_ = false;       // the sequence came after an extra Esc (Alt)
   bool altNext_ = false;           // the next key comes after an Esc (Alt)
   StreamLineEnds streamLineEnds_;  // a stream's line ends: CR, LF, CR LF
   int mouseBytesLeft_ = 0;         // bytes of an old-style mouse report still to skip
+  size_t stringLength_ = 0;        // bytes of the reply string read so far
 };

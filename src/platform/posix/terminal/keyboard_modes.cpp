@@ -61,15 +61,19 @@ bool KeyboardModes::takeReleaseForFrame() {
   return true;
 }
 
-int KeyboardModes::signalOfKey(int fd, uint8_t character) {
-  termios settings{};
-  if (character == _POSIX_VDISABLE || tcgetattr(fd, &settings) != 0 ||
-      (settings.c_lflag & ISIG) == 0) {
-    return 0;
-  }
-  if (character == settings.c_cc[VINTR]) return SIGINT;
-  if (character == settings.c_cc[VQUIT]) return SIGQUIT;
-  if (character == settings.c_cc[VSUSP]) return SIGTSTP;
+void KeyboardModes::SignalKeys::takeFrom(const termios* settings) {
+  on_ = settings != nullptr && (settings->c_lflag & ISIG) != 0;
+  if (!on_) return;
+  interrupt_ = settings->c_cc[VINTR];
+  quit_ = settings->c_cc[VQUIT];
+  suspend_ = settings->c_cc[VSUSP];
+}
+
+int KeyboardModes::SignalKeys::signalOf(uint8_t character) const {
+  if (!on_ || character == _POSIX_VDISABLE) return 0;
+  if (character == interrupt_) return SIGINT;
+  if (character == quit_) return SIGQUIT;
+  if (character == suspend_) return SIGTSTP;
   return 0;
 }
 

@@ -20,6 +20,8 @@
 // async-signal-safe: they are called where the terminal's settings are changed, signal
 // handlers included.
 
+#include <termios.h>
+
 #include <cstdint>
 
 namespace KeyboardModes {
@@ -47,11 +49,21 @@ bool takeReleaseForFrame();
 
 // In these modes the terminal sends its signal keys too as sequences (kitty: Ctrl+\ is
 // ESC [ 92 ; 5 u), which the terminal driver does not take for its quit or interrupt character.
-// So the host does what the driver would have done. signalOfKey gives the signal of a key whose
-// byte is the interrupt, quit or suspend character of the terminal on `fd` while its signal keys
-// are on (the key itself is then no key), else 0; signalForeground sends a signal to the
-// terminal's foreground process group, as the driver does.
-int signalOfKey(int fd, uint8_t character);
+// So the host does what the driver would have done. SignalKeys holds the interrupt, quit and
+// suspend characters of a terminal while its signal keys are on (ISIG), taken from its settings
+// once for a run of keys; signalOf gives the signal of a key's byte, else 0 (the key itself is then
+// no key). signalForeground sends a signal to the terminal's foreground process group, as the
+// driver does.
+class SignalKeys {
+ public:
+  // The characters of a terminal with these settings; none without settings.
+  void takeFrom(const termios* settings);
+  int signalOf(uint8_t character) const;
+
+ private:
+  bool on_ = false;  // ISIG
+  uint8_t interrupt_ = 0, quit_ = 0, suspend_ = 0;
+};
 void signalForeground(int fd, int signal);
 
 }  // namespace KeyboardModes

@@ -26,32 +26,32 @@
 // and its release a key going up; before that (and in xterm, which never tells) a press stands
 // for both.
 
+#include <cstddef>
 #include <cstdint>
-#include <string_view>
-#include <vector>
 
-#include "key_press.h"
+#include "control_sequence.h"
+#include "key_sink.h"
 
 class KittyKeys {
  public:
-  // Decodes the control sequence ESC [ `parameters` `final` when it is one of those above, with
-  // Alt added when an extra Esc came before it. False leaves the sequence to the classic
-  // decoding.
-  bool decode(std::string_view parameters, uint8_t final, bool alt, std::vector<KeyPress>& keys);
+  // Decodes the control sequence after ESC [ when it is one of those above, with Alt added when
+  // an extra Esc came before it, and sends its key to `keys`. False leaves the sequence to the
+  // classic decoding.
+  bool decode(const ControlSequence& sequence, bool alt, KeySink& keys);
 
   // True once the terminal has answered that it reports key releases.
   bool releasesReported() const { return releasesReported_; }
   // True while a key reported going down has not been reported going up.
-  bool keysHeld() const { return !held_.empty(); }
+  bool keysHeld() const { return heldCount_ != 0; }
 
  private:
-  KeyPress::Motion motionOf(uint32_t eventType) const;
-  static KeyPress protocolPress(const std::vector<uint32_t>& keyField, uint32_t state,
-                                KeyPress::Motion motion, const std::vector<uint32_t>& text);
-  static KeyPress otherKeysPress(uint32_t code, uint32_t state);
+  // More keys are not held at once on any keyboard; one more down is not tracked.
+  static constexpr size_t kMaxHeld = 16;
 
-  void noteMotion(uint32_t key, KeyPress::Motion motion);
+  KeyMotion motionOf(uint32_t eventType) const;
+  void noteMotion(uint32_t key, KeyMotion motion);
 
   bool releasesReported_ = false;  // the terminal said it reports releases
-  std::vector<uint32_t> held_;     // the keys down: kitty's code, or number << 8 | final
+  uint32_t held_[kMaxHeld] = {};   // the keys down: kitty's code, or number << 8 | final
+  size_t heldCount_ = 0;
 };

@@ -50,11 +50,16 @@
 // release with the last, so that a whole run is two writes.
 //
 // Input: raw mode (terminal_session.h), poll() and read() on standard input, the bytes decoded
-// by KeyDecoder. pause() waits in poll() without a time-out while nothing is pending, on the
-// session's signals too: a key, a resize, a continue or a stalled terminal that takes bytes
-// again ends the wait at once, and an ending or stopping signal takes its course there. While
-// a lone Esc waits for the rest of a sequence it waits only until kEscapeWait after the last
-// byte, then the Esc is the Esc key.
+// by KeyDecoder. The host reads one byte at a time and only while the device asks for a key:
+// the kernel cannot take back what was read, so the bytes typed after the Enter that ends the
+// line stay with the terminal for whatever reads it next (the shell). How many bytes are
+// waiting is asked once (FIONREAD) after each wait; that many are read without another wait.
+// Where the terminal reports releases, close() reads on up to the releases of the keys still
+// held (the Enter), and no further. pause() waits in poll() without a time-out while nothing is
+// pending, on the session's signals too: a key, a resize, a continue or a stalled terminal that
+// takes bytes again ends the wait at once, and an ending or stopping signal takes its course
+// there. While a lone Esc waits for the rest of a sequence it waits only until kEscapeWait after
+// the last byte, then the Esc is the Esc key.
 //
 // Job control. While the process group is not the terminal's foreground group (started with
 // &, or continued with bg) the terminal is the shell's: nothing is drawn, no key is read and
@@ -85,8 +90,8 @@
 #include <utility>
 
 #include "cell_glyph.h"
-#include "keyboard_modes.h"
 #include "terminal_session.h"
+#include "typed_ahead.h"
 #include "write_all.h"
 
 namespace {
@@ -338,12 +343,29 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
   return keys_.take(event);
 }
 
+// The events of the bytes read so far: reading goes on only when they are all taken.
+uint32_t TerminalHost::readInputEvents(InputEvent* events, uint32_t capacity) {
+  if (keys_.empty()) readInput(0);
+  return keys_.take(events, capacity);
+}
+
 // A resize, a continue or a stalled terminal that takes bytes again ends the wait, and the
 // device, which pauses again while no key is pending, then has the screen repainted. A frame
 // the terminal did not take is not tried again before it takes bytes.
+//
+// Keys typed ahead are read before anything is drawn: a frame goes out only when the program
+// is about to wait, one for a whole burst of keys. (Whether more bytes have come is asked only
+// when bytes were read since the last wait.)
 void TerminalHost::pause() {
-  if (showing_ && !stalled_) show();
+  const bool foreground = !keysRaw_ || TerminalSession::inForeground();
+  if (keys_.empty() && foreground && unreadBytes_ == 0 && readSinceWait_ && !keys_.ended() &&
+      !closed_) {
+    noteWaitingBytes(0);
+  }
+  readSinceWait_ = false;
+  if (keys_.empty() && unreadBytes_ > 0) readBytes();
   if (!keys_.empty()) return;
+  if (showing_ && !stalled_) show();
   if (keys_.ended()) {
     keys_.finish();
     return;
@@ -356,37 +378,69 @@ void TerminalHost::pause() {
 }
 
 // Waits up to `timeoutMilliseconds` (-1: without a time-out) for input, a signal or a stalled
-// terminal, takes the signals that came and decodes what one read gives. In the background the
-// keys typed are the shell's: nothing is read.
+// terminal, takes the signals that came, then reads what is there (readBytes). In the
+// background the keys typed are the shell's: nothing is read.
 void TerminalHost::readInput(int timeoutMilliseconds) {
-  if (keys_.ended() || closed_ || (keysRaw_ && !TerminalSession::inForeground())) return;
-  expireEscapeIfDue();
-  if (!keys_.empty()) timeoutMilliseconds = 0;
-
-  pollfd ready[] = {{inputFd_, POLLIN, 0},
-                    {TerminalSession::signalDescriptor(), POLLIN, 0},
-                    {stalled_ ? outputFd_ : -1, POLLOUT, 0}};
-  const int count = poll(ready, 3, timeoutMilliseconds);
-  if (count < 0) return;  // interrupted: the caller looks again
-  if ((ready[1].revents & POLLIN) != 0) TerminalSession::takeSignals();
-  if (ready[2].revents != 0) stalled_ = false;
-  if (count == 0) {
+  if (keys_.ended() || closed_) return;
+  if (unreadBytes_ == 0) {
+    if (keysRaw_ && !TerminalSession::inForeground()) return;
     expireEscapeIfDue();
-    return;
-  }
-  const pollfd& input = ready[0];
-  if (keysRaw_ && !TerminalSession::inForeground()) return;  // stopped and sent to the background
-  if ((input.revents & POLLIN) != 0) {
-    uint8_t bytes[256];
-    const ssize_t count = ::read(inputFd_, bytes, sizeof bytes);
-    if (count > 0) {
-      decode(bytes, static_cast<size_t>(count));
-    } else if (count == 0 || (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)) {
-      endOfInput();
+    if (!keys_.empty()) timeoutMilliseconds = 0;
+
+    pollfd ready[] = {{inputFd_, POLLIN, 0},
+                      {TerminalSession::signalDescriptor(), POLLIN, 0},
+                      {stalled_ ? outputFd_ : -1, POLLOUT, 0}};
+    const int count = poll(ready, 3, timeoutMilliseconds);
+    if (count < 0) return;  // interrupted: the caller looks again
+    if ((ready[1].revents & POLLIN) != 0) TerminalSession::takeSignals();
+    if (ready[2].revents != 0) stalled_ = false;
+    if (count == 0) {
+      expireEscapeIfDue();
+      return;
     }
-  } else if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-    endOfInput();
+    if (keysRaw_ && !TerminalSession::inForeground()) return;  // stopped and sent to the background
+    const pollfd& input = ready[0];
+    if ((input.revents & POLLIN) == 0) {
+      if ((input.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) endOfInput();
+      return;
+    }
+    noteWaitingBytes(1);  // ready: at least a byte, or the end of input
   }
+  readBytes();
+}
+
+// How many bytes wait to be read, `least` at least, and the signal keys they are read under.
+void TerminalHost::noteWaitingBytes(int least) {
+  int waiting = 0;
+  if (ioctl(inputFd_, FIONREAD, &waiting) != 0) waiting = 0;
+  unreadBytes_ = std::max(waiting, least);
+  if (keysRaw_ && unreadBytes_ > 0) signalKeys_.takeFrom(TerminalSession::rawSettings());
+}
+
+// One byte at a time, up to the first key that may end the line: one whose byte is Enter's 13,
+// or an Alt key (its release types the code composed on the keypad, which may be 13); else up
+// to a device's batch of keys, or the bytes known to be there. While the releases of keys held
+// are awaited, one key at a time. A byte typed before raw mode is read as it was typed
+// (typed_ahead.h).
+void TerminalHost::readBytes() {
+  const uint32_t queued = keys_.pending();
+  lineMayEnd_ = false;
+  while (unreadBytes_ > 0 && !lineMayEnd_ && keys_.pending() - queued < kReadBatch) {
+    uint8_t byte = 0;
+    const ssize_t count = ::read(inputFd_, &byte, 1);
+    if (count == 1) {
+      --unreadBytes_;
+      readSinceWait_ = true;
+      decoder_.feedByte(keysRaw_ ? TypedAhead::take(byte) : byte, *this);
+      if (pendingSignal_ != 0) signalAfterReleases();
+    } else if (count < 0 && errno == EINTR) {
+      return;  // the caller looks again
+    } else {
+      unreadBytes_ = 0;
+      if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) endOfInput();
+    }
+  }
+  if (unreadBytes_ == 0 && decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
 }
 
 // The group stops on the SIGTTIN, taken here at once, and fg continues it in the foreground.
@@ -401,19 +455,9 @@ void TerminalHost::waitForForeground() {
   TerminalSession::lookForForeground();
 }
 
-void TerminalHost::decode(const uint8_t* bytes, size_t count) {
-  presses_.clear();
-  decoder_.feed(bytes, count, presses_);
-  queue(presses_);
-  if (pendingSignal_ != 0) signalAfterReleases();
-  if (decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
-}
-
 void TerminalHost::expireEscapeIfDue() {
   if (!decoder_.awaitsSequence() || Clock::now() < escapeDeadline_) return;
-  presses_.clear();
-  decoder_.expire(presses_);
-  queue(presses_);
+  decoder_.expire(*this);
 }
 
 // Rounded up: a wait of 0 for the last fraction of a millisecond would spin.
@@ -424,31 +468,27 @@ int TerminalHost::millisecondsUntilEscapeExpires() const {
 
 // What waits is decided, then the line is finished as Enter would finish it.
 void TerminalHost::endOfInput() {
-  presses_.clear();
-  decoder_.finish(presses_);
-  queue(presses_);
+  decoder_.finish(*this);
   keys_.finish();
 }
 
-void TerminalHost::queue(const std::vector<KeyPress>& presses) {
-  for (const KeyPress& press : presses) {
-    if (keysRaw_ && press.motion != KeyPress::Motion::Up) {
-      const int signal = KeyboardModes::signalOfKey(inputFd_, press.character);
-      if (signal != 0) {
-        pendingSignal_ = signal;
-        continue;
-      }
+// The one place where a signal key sent as a sequence is taken: its press becomes the signal.
+void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
+  constexpr uint8_t kEnterByte = 13;
+  if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu || awaitingReleases_) {
+    lineMayEnd_ = true;
+  }
+  if (keysRaw_ && motion != KeyMotion::Up) {
+    const int signal = signalKeys_.signalOf(key.character);
+    if (signal != 0) {
+      pendingSignal_ = signal;
+      return;
     }
-    KeyEvent key;
-    key.virtualKeyCode = press.virtualKey;
-    key.virtualScanCode = press.scanCode;
-    key.character = press.character;
-    key.controlKeyState = press.modifiers;
-    if (press.motion == KeyPress::Motion::Press) {
-      keys_.queueStroke(key);
-    } else {
-      keys_.queueMotion(key, press.motion == KeyPress::Motion::Down);
-    }
+  }
+  if (motion == KeyMotion::Stroke) {
+    keys_.queueStroke(key);
+  } else {
+    keys_.queue(key, motion == KeyMotion::Down);
   }
 }
 
@@ -457,11 +497,13 @@ void TerminalHost::queue(const std::vector<KeyPress>& presses) {
 // for a little while, and dropped with the rest of the unread events.
 void TerminalHost::awaitKeyReleases() {
   const Clock::time_point deadline = Clock::now() + kReleaseWait;
+  awaitingReleases_ = true;
   while (keysRaw_ && decoder_.keysHeld() && !keys_.ended()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    if (left.count() <= 0) return;
+    if (left.count() <= 0) break;
     readInput(static_cast<int>(left.count()));
   }
+  awaitingReleases_ = false;
 }
 
 // A signal key that came as a sequence: the driver would signal at once. The releases of the

@@ -6,13 +6,16 @@
 // Its files, in the order the data flows through them:
 //
 //   keyboard bytes
-//     terminal_session     raw mode on standard input (and the signals that undo it)
-//     terminal_host        poll() and read() of what the terminal sends
-//     key_decoder          control bytes, escape sequences and characters as key presses,
+//     terminal_session     raw mode on standard input (and the signals that undo it),
+//       typed_ahead          the keys typed before it, as they were typed
+//     terminal_host        poll() and read() of what the terminal sends, a byte at a time
+//     key_decoder          control bytes, escape sequences and characters as key events,
+//       control_sequence     the fields of a sequence,
+//       kitty_keys           the sequences of the terminals that tell every key,
 //       terminal_encoding    the characters decoded from the terminal's encoding,
 //       key_table            each key's virtual key, scan code and Windows-1251 byte
 //                            (output/keyboard_layout, code_page)
-//     output/key_event_queue  each press as a key-down and a key-up event, for the device
+//     output/key_event_queue  the key-down and key-up events, for the device
 //   the console device's cell operations
 //     cell_glyph           each written byte as the character of the output code page
 //     output/screen_buffer the window's cells
@@ -30,11 +33,12 @@
 #include "console_host.h"
 #include "key_decoder.h"
 #include "key_event_queue.h"
+#include "keyboard_modes.h"
 #include "screen_buffer.h"
 #include "screen_renderer.h"
 #include "terminal_encoding.h"
 
-class TerminalHost final : public ConsoleHost {
+class TerminalHost final : public ConsoleHost, private KeySink {
  public:
   // The output code page at open, as on a Russian console.
   static constexpr uint32_t kStartOutputCodePage = 866;
@@ -47,6 +51,8 @@ class TerminalHost final : public ConsoleHost {
   static constexpr std::chrono::milliseconds kReleaseWait{500};
   // How long a frame waits for a terminal that takes no more bytes before it is given up.
   static constexpr int kStalledWriteMilliseconds = 1000;
+  // The most key events one read of the keyboard makes, as many as the device takes at once.
+  static constexpr uint32_t kReadBatch = 32;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -89,6 +95,7 @@ class TerminalHost final : public ConsoleHost {
   void setInputMode(uint32_t mode) override;
   uint32_t pendingInputEvents() override;
   bool readInputEvent(InputEvent& event) override;
+  uint32_t readInputEvents(InputEvent* events, uint32_t capacity) override;
   void addControlHandler(ConsoleControlHandler handler) override;
   void pause() override;
 
@@ -111,11 +118,12 @@ class TerminalHost final : public ConsoleHost {
   void addNextFrame(std::string& bytes);
   void writeToTerminal(const std::string& bytes);
   void readInput(int timeoutMilliseconds);
+  void readBytes();
+  void noteWaitingBytes(int least);
   void waitForForeground();
   void expireEscapeIfDue();
-  void decode(const uint8_t* bytes, size_t count);
   void endOfInput();
-  void queue(const std::vector<KeyPress>& presses);
+  void take(const KeyEvent& key, KeyMotion motion) override;  // KeySink: each key decoded
   void awaitKeyReleases();
   void signalAfterReleases();
   int millisecondsUntilEscapeExpires() const;
@@ -140,8 +148,12 @@ class TerminalHost final : public ConsoleHost {
   std::string frame_;  // the bytes of the frame being sent, reused
   uint32_t inputMode_ = kStartInputMode;
   KeyDecoder decoder_;
-  KeyEventQueue keys_;                  // key events read and not yet taken; the end of input
-  std::vector<KeyPress> presses_;       // decoded presses, reused
-  Clock::time_point escapeDeadline_{};  // when a waiting Esc becomes the Esc key
+  KeyEventQueue keys_;                    // key events read and not yet taken; the end of input
+  int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
+  bool lineMayEnd_ = false;               // the last key read may end the line: reading stops there
+  bool awaitingReleases_ = false;         // keys are read one at a time for their releases
+  bool readSinceWait_ = false;            // bytes were read since the last pause
+  KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
+  Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key
   int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
 };

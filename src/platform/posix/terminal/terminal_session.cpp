@@ -12,6 +12,7 @@
 #include <initializer_list>
 
 #include "keyboard_modes.h"  // given up and asked for with the settings
+#include "typed_ahead.h"     // what waits when raw mode comes was typed under the old settings
 
 #if defined(__linux__) && !defined(TABULATE_SIGNALS_BY_HANDLERS)
 #define TABULATE_SIGNALFD 1
@@ -142,6 +143,7 @@ bool enterRawMode() {
   if (!session.keys || !session.foreground) return true;
   if (!takeSettings()) return false;
   session.rawInForce = 1;
+  TypedAhead::note(session.fd, session.saved.c_iflag);
   if (setSettings(session.raw)) {
     KeyboardModes::request(session.fd);
     return true;
@@ -432,6 +434,10 @@ bool TerminalSession::watch(int fd) {
   if (session.entered || !isatty(fd)) return false;
   session.settingsKnown = 0;
   return begin(fd, false);
+}
+
+const termios* TerminalSession::rawSettings() {
+  return session.rawInForce ? &session.raw : nullptr;
 }
 
 void TerminalSession::setInterruptKey(bool enabled) {

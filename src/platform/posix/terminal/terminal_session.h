@@ -40,6 +40,8 @@
 //
 // There is one terminal session per process: signal dispositions belong to the process.
 
+#include <termios.h>
+
 namespace TerminalSession {
 
 // Begins the session on the terminal `fd` that keys are read from: raw mode at once in the
@@ -72,6 +74,10 @@ void takeSignals();
 // True once after each SIGWINCH, respectively each continue or return to the foreground.
 bool takeResized();
 bool takeResumed();
+
+// The settings the session put in force while raw mode is (so what the terminal's keys mean
+// now, without asking it), else nullptr.
+const termios* rawSettings();
 
 // Puts the saved settings back if raw mode is in force, for a signal handler about to end the
 // process. Async-signal-safe.

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Instructions per key at the prompt, counted by callgrind, against a plain C read loop that
+# implements the same key table (plain_line_editor.c). Each program runs on a pseudo-terminal
+# of 80 x 25 in a UTF-8 locale; once it waits, the keys of a mix arrive in one write, then
+# Enter. The count of a run with Enter alone is taken off, and the rest divided by the keys.
+#
+#   home_end: a 254-letter line, then 100 x [Home x y z Right Right End Left Left w]
+#   arrows:   a 254-letter line, then 100 x [Left Left Left p q Right Left r Right Right]
+#
+# usage: key_instructions.sh TABULATE   (exits 1 when a ratio is above 4)
+set -euo pipefail
+tabulate=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cc -O2 -o "$work/plain_line_editor" "$(dirname "$0")/plain_line_editor.c"
+
+home=$'\e[H' end=$'\e[F' left=$'\e[D' right=$'\e[C'
+letters=$(printf 'a%.0s' $(seq 254))
+home_end=$letters arrows=$letters
+for _ in $(seq 100); do
+  home_end+="${home}xyz${right}${right}${end}${left}${left}w"
+  arrows+="${left}${left}${left}pq${right}${left}r${right}${right}"
+done
+keys_per_mix=$((254 + 100 * 10))
+
+# Instructions of one run of PROGRAM under callgrind with KEYS typed once it waits. The wait
+# for the program to take the terminal is generous: valgrind starts slowly.
+instructions() {
+  local out=$work/callgrind.$RANDOM keys=$2
+  (sleep 4; printf '%s' "$keys"; sleep 2; printf '\r') | LC_ALL=C.UTF-8 TERM=xterm script -qfec \
+    "stty rows 25 cols 80; valgrind --tool=callgrind --callgrind-out-file=$out $1" \
+    /dev/null >/dev/null
+  awk '/^summary:/ { print $2 }' "$out"
+}
+
+status=0
+for program in tabulate plain; do
+  binary=$tabulate
+  [ $program = plain ] && binary=$work/plain_line_editor
+  eval "${program}_enter=$(instructions "$binary" '')"
+  eval "${program}_home_end=$(instructions "$binary" "$home_end")"
+  eval "${program}_arrows=$(instructions "$binary" "$arrows")"
+done
+for mix in home_end arrows; do
+  eval "ours=\$((tabulate_$mix - tabulate_enter)) peer=\$((plain_$mix - plain_enter))"
+  awk -v m="$mix" -v a="$ours" -v b="$peer" -v k="$keys_per_mix" 'BEGIN {
+    r = a / b
+    printf "%-9s tabulate %7.0f, plain C read loop %5.0f instructions a key: ratio %.1f (target <= 4)\n",
+           m, a / k, b / k, r
+    exit r <= 4 ? 0 : 1 }' || status=1
+done
+exit $status

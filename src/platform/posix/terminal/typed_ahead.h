@@ -1,0 +1,35 @@
+#pragma once
+
+// The keys typed before raw mode. Until the terminal is switched to raw mode its driver reads
+// the keys by the user's settings, and translates them as it reads them: with ICRNL the CR of
+// Enter is stored as a line feed (which raw mode reads as Ctrl+Enter), with INLCR a line feed
+// as a CR, with IGNCR a CR is dropped. The bytes already waiting when raw mode comes were read
+// so; the bytes after it arrive as typed. So the count of bytes waiting is taken right before
+// the switch, and that many bytes read afterwards get their translation undone: each byte
+// means what it meant when it was typed. Where a stored byte may stand for either (ICRNL alone
+// makes both CR and LF a line feed), it is Enter. A dropped CR is gone; IUCLC's case folding
+// and ISTRIP's eighth bit cannot be undone.
+//
+// In canonical mode the driver counts only the bytes of finished lines as waiting; the bytes
+// of a line still unfinished come after them and are read as typed. Under ICRNL they hold no
+// translated byte (a CR or LF would have finished the line); only INLCR's CRs, which finish no
+// line, are read as Enter.
+
+#include <termios.h>
+
+#include <cstdint>
+
+namespace TypedAhead {
+
+// Notes how many bytes wait on the terminal `fd` and the input flags `inputFlags` they were
+// read under. Called right before raw mode is set with TCSANOW; a byte that arrives between
+// the two is taken as typed in raw mode. Async-signal-safe (one ioctl): the return to the
+// foreground calls it from a signal handler too. The count replaces the one noted before: the
+// bytes still unread from then are among those waiting now.
+void note(int fd, tcflag_t inputFlags);
+
+// Counts one byte read from the terminal and gives it as it was typed: translated back while
+// bytes noted as waiting are left, else as it is.
+uint8_t take(uint8_t byte);
+
+}  // namespace TypedAhead
