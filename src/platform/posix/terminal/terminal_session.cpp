@@ -210,11 +210,8 @@ sigset_t maskFound;  // the signal mask when the session began
 void route(const sigset_t& wanted) {
   sigprocmask(SIG_BLOCK, &wanted, &maskFound);
   session.routed = wanted;
-  // Those blocked already are left to whoever blocked them; as a rule there are none.
-  if (sigisemptyset(&maskFound) != 1) {
-    for (int signal = 1; signal < NSIG; ++signal) {
-      if (sigismember(&maskFound, signal) == 1) sigdelset(&session.routed, signal);
-    }
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (sigismember(&maskFound, signal) == 1) sigdelset(&session.routed, signal);
   }
   const int fd = signalfd(signalFd, &session.routed, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd >= 0) signalFd = fd;
