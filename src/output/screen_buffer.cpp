@@ -20,15 +20,15 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
     : rows_(rows),
       columns_(columns),
       initial_(initial),
-      lineOf_(static_cast<size_t>(rows), -1),
+      lineOf_(static_cast<size_t>(rows)),
       changedTop_(rows),
       changedBottom_(-1) {
   lines_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
 }
 
 ScreenBuffer::Row& ScreenBuffer::newLine(int row) {
-  lineOf_[row] = static_cast<int>(lines_.size());
   lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
+  lineOf_[row] = static_cast<int>(lines_.size());
   return lines_.back();
 }
 
@@ -44,8 +44,8 @@ Cell* ScreenBuffer::widenedRow(int row, int end) {
 // A row given up keeps its room (clear() frees nothing), so writing it again allocates nothing.
 void ScreenBuffer::fillRow(int row, Cell fill) {
   if (fill == initial_) {
-    if (lineOf_[row] < 0) return;
-    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row])].cells;
+    if (lineOf_[row] == 0) return;
+    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row] - 1)].cells;
     if (!cells.empty()) --rowsWithCells_;
     cells.clear();
     return;
@@ -65,7 +65,7 @@ void ScreenBuffer::noteRowsChanged(int top, int bottom) {
 
 void ScreenBuffer::markShown() {
   for (int row = changedTop_; row <= changedBottom_; ++row) {
-    if (lineOf_[row] >= 0) lines_[static_cast<size_t>(lineOf_[row])].changed = {columns_, -1};
+    if (lineOf_[row] != 0) lines_[static_cast<size_t>(lineOf_[row] - 1)].changed = {columns_, -1};
   }
   changedTop_ = rows_;
   changedBottom_ = -1;

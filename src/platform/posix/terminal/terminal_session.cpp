@@ -48,14 +48,6 @@ constexpr int kNotEnding[] = {
 #endif
 };
 
-template <size_t N>
-bool isOneOf(int signal, const int (&signals)[N]) {
-  for (const int listed : signals) {
-    if (listed == signal) return true;
-  }
-  return false;
-}
-
 // The session's state. The fault handlers read fd, saved and rawInForce and nothing else;
 // every other field is the program's own, changed only outside handlers.
 struct Session {
@@ -350,8 +342,11 @@ sigset_t wantedSignals(bool keys) {
   sigaddset(&wanted, SIGWINCH);
   if (!keys) return wanted;
   for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&wanted, signal);
+  bool left[NSIG] = {};  // the signals left out, marked once rather than looked up 64 times
+  for (const int signal : kNotEnding) left[signal] = true;
+  for (const int signal : kFaults) left[signal] = true;
   for (int signal = 1; signal < NSIG; ++signal) {
-    if (!isOneOf(signal, kNotEnding) && !isOneOf(signal, kFaults)) sigaddset(&wanted, signal);
+    if (!left[signal]) sigaddset(&wanted, signal);
   }
   return wanted;
 }
