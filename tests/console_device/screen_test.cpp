@@ -111,6 +111,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0123456789", "", "x", ""},
                   {3, 4}},
         WriteCase{"BackspaceNeverGoesUpARow", "0123456789\bX", {"0123456789", "X", "", ""}, {3, 3}},
+        // Cursor moves inside a run as long as the row, before and after its first eight bytes.
+        WriteCase{
+            "LineFeedAfterTheFirstByte", "a\nbcdefghijk", {"a", " bcdefghij", "k", ""}, {3, 4}},
+        WriteCase{"BackspaceAfterEightBytes", "abcdefgh\bXij", {"abcdefgXij", "", "", ""}, {2, 3}},
+        WriteCase{"BellAfterNineBytes", "abcdefghi\aj", {"abcdefghij", "", "", ""}, {2, 3}},
+        WriteCase{
+            "CarriageReturnAfterNineBytes", "abcdefghi\rX", {"Xbcdefghi", "", "", ""}, {3, 2}},
         WriteCase{"LongTextWrapsRowByRow",
                   "abcdefghijklmnopqrstuvw",
                   {"abcdefghij", "klmnopqrst", "uvw", ""},

@@ -699,12 +699,14 @@ TEST(TerminalHostOnATerminal, ASignalIgnoredAtTheStartStaysIgnored) {
       }
       TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
       if (::write(ready.write, "r", 1) != 1) _exit(1);
+      // Every key read is told, however the reads fall: a key may arrive between a look at
+      // what is pending and the reads that take it.
       for (;;) {
         host.pause();
-        if (host.pendingInputEvents() > 0 && ::write(ready.write, "k", 1) != 1) _exit(1);
         InputEvent event;
-        while (host.readInputEvent(event)) {
-        }
+        bool read = false;
+        while (host.readInputEvent(event)) read = true;
+        if (read && ::write(ready.write, "k", 1) != 1) _exit(1);
       }
     }
     ready.closeWrite();  // a child that ends or stops unexpectedly sends nothing more

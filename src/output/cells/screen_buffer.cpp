@@ -20,22 +20,19 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
     : rows_(rows),
       columns_(columns),
       initial_(initial),
-      lineOf_(static_cast<size_t>(rows), -1),
+      lineOf_(static_cast<size_t>(rows)),
       changedTop_(rows),
       changedBottom_(-1) {
   lines_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
 }
 
-ScreenBuffer::Row& ScreenBuffer::line(int row) {
-  int& line = lineOf_[row];
-  if (line < 0) {
-    line = static_cast<int>(lines_.size());
-    lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
-  }
-  return lines_[static_cast<size_t>(line)];
+ScreenBuffer::Row& ScreenBuffer::newLine(int row) {
+  lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
+  lineOf_[row] = static_cast<int>(lines_.size());
+  return lines_.back();
 }
 
-Cell* ScreenBuffer::writableRow(int row, int end) {
+Cell* ScreenBuffer::widenedRow(int row, int end) {
   std::vector<Cell>& cells = line(row).cells;
   if (cells.size() < static_cast<size_t>(end)) {
     if (cells.empty()) ++rowsWithCells_;
@@ -47,8 +44,8 @@ Cell* ScreenBuffer::writableRow(int row, int end) {
 // A row given up keeps its room (clear() frees nothing), so writing it again allocates nothing.
 void ScreenBuffer::fillRow(int row, Cell fill) {
   if (fill == initial_) {
-    if (lineOf_[row] < 0) return;
-    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row])].cells;
+    if (lineOf_[row] == 0) return;
+    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row] - 1)].cells;
     if (!cells.empty()) --rowsWithCells_;
     cells.clear();
     return;
@@ -57,14 +54,6 @@ void ScreenBuffer::fillRow(int row, Cell fill) {
 }
 
 // ---- Changes ----
-
-void ScreenBuffer::noteChange(int row, int first, int last) {
-  ColumnSpan& span = line(row).changed;
-  span.first = std::min(span.first, first);
-  span.last = std::max(span.last, last);
-  changedTop_ = std::min(changedTop_, row);
-  changedBottom_ = std::max(changedBottom_, row);
-}
 
 void ScreenBuffer::noteRowsChanged(int top, int bottom) {
   for (int row = top; row <= bottom; ++row) line(row).changed = {0, columns_ - 1};
@@ -76,7 +65,7 @@ void ScreenBuffer::noteRowsChanged(int top, int bottom) {
 
 void ScreenBuffer::markShown() {
   for (int row = changedTop_; row <= changedBottom_; ++row) {
-    if (lineOf_[row] >= 0) lines_[static_cast<size_t>(lineOf_[row])].changed = {columns_, -1};
+    if (lineOf_[row] != 0) lines_[static_cast<size_t>(lineOf_[row] - 1)].changed = {columns_, -1};
   }
   changedTop_ = rows_;
   changedBottom_ = -1;

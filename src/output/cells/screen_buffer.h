@@ -67,9 +67,9 @@ class ScreenBuffer {
     const Cell& initial_;
   };
   RowCells row(int row) const {
-    const int line = lineOf_[row];
-    if (line < 0) return {nullptr, 0, initial_};
-    const std::vector<Cell>& cells = lines_[line].cells;
+    const int place = lineOf_[row];
+    if (place == 0) return {nullptr, 0, initial_};
+    const std::vector<Cell>& cells = lines_[static_cast<size_t>(place - 1)].cells;
     return {cells.data(), static_cast<int>(cells.size()), initial_};
   }
   const Cell& at(int row, int column) const { return this->row(row)[column]; }
@@ -92,6 +92,12 @@ class ScreenBuffer {
   template <typename GlyphOf>
   void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
                   GlyphOf glyphOf);
+  // One cell, as writeCells writes a run of one: the commonest write, a typed key's echo.
+  void writeCell(CellPosition cell, char32_t character, uint16_t attribute) {
+    if (!contains(cell.row, cell.column)) return;
+    writableRow(cell.row, cell.column + 1)[cell.column] = {character, attribute};
+    noteChange(cell.row, cell.column, cell.column);
+  }
   // Moves `source` so that its top left lands on `destination`, within `clip` (see above).
   void scroll(const CellRectangle& source, const CellRectangle& clip, CellPosition destination,
               Cell fill);
@@ -110,8 +116,8 @@ class ScreenBuffer {
   int firstChangedRow() const { return changedTop_; }
   int lastChangedRow() const { return changedBottom_; }
   ColumnSpan changedColumns(int row) const {
-    const int line = lineOf_[row];
-    return line < 0 ? ColumnSpan{columns_, -1} : lines_[line].changed;
+    const int place = lineOf_[row];
+    return place == 0 ? ColumnSpan{columns_, -1} : lines_[static_cast<size_t>(place - 1)].changed;
   }
   // Rows moved up by whole-buffer scrolls (every column, from some row to the bottom, onto the
   // top row, nothing clipped) since the last markShown(), as many as the buffer has at most.
@@ -136,16 +142,35 @@ class ScreenBuffer {
     bool empty() const { return right < left || bottom < top; }
   };
 
-  // The row's own cells, as far as `end` at least (the new ones the initial cell).
-  Cell* writableRow(int row, int end);
+  // The row's own cells, as far as `end` at least (the new ones the initial cell). A row wide
+  // enough already is found at once; only a row that grows takes the call.
+  Cell* writableRow(int row, int end) {
+    const int place = lineOf_[row];
+    if (place != 0) {
+      std::vector<Cell>& cells = lines_[static_cast<size_t>(place - 1)].cells;
+      if (cells.size() >= static_cast<size_t>(end)) return cells.data();
+    }
+    return widenedRow(row, end);
+  }
+  Cell* widenedRow(int row, int end);
   // The row's state, made for it if it has none yet. (It may move the others: hold no
   // reference to a Row across it.)
-  Row& line(int row);
+  Row& line(int row) {
+    const int place = lineOf_[row];
+    return place != 0 ? lines_[static_cast<size_t>(place - 1)] : newLine(row);
+  }
+  Row& newLine(int row);
   // The row becomes `fill` in every cell; it gives its cells up when that is the initial cell.
   void fillRow(int row, Cell fill);
   template <typename Change>
   void changeRun(uint32_t length, CellPosition start, Change change);
-  void noteChange(int row, int first, int last);
+  void noteChange(int row, int first, int last) {
+    ColumnSpan& span = line(row).changed;
+    span.first = std::min(span.first, first);
+    span.last = std::max(span.last, last);
+    changedTop_ = std::min(changedTop_, row);
+    changedBottom_ = std::max(changedBottom_, row);
+  }
   void noteRowsChanged(int top, int bottom);
   bool moveRows(const Area& source, const Area& within, int rowShift, Cell fill);
   void moveCells(const Area& source, const Area& within, int rowShift, int columnShift, Cell fill);
@@ -154,8 +179,8 @@ class ScreenBuffer {
   int columns_;
   Cell initial_;
   // The state of the rows that have any (cells or changes), in no order; lineOf_ gives each row's
-  // place in it, -1 for a row that never had cells or changes. A scroll of whole rows swaps
-  // places.
+  // place in it counted from 1, 0 for a row that never had cells or changes (so that a new
+  // buffer's are all zero, made in one stroke). A scroll of whole rows swaps places.
   std::vector<Row> lines_;
   std::vector<int> lineOf_;
   int rowsWithCells_ = 0;  // rows with cells of their own

@@ -1,6 +1,7 @@
 #include "console/console_device.h"
 
 #include <algorithm>
+#include <cstring>
 
 // Sections: open and close; the screen (clearing, placing bytes, scrolling, writing text); the
 // line editor (reading keys, the key table).
@@ -51,6 +52,31 @@ bool isModifierKey(uint16_t virtualKey) {
     case VirtualKey::kScroll: return true;
     default: return false;
   }
+}
+
+// The bytes putChar moves the cursor by instead of writing them into a cell: all of them below
+// the space, so that a byte of text is told by one comparison.
+bool movesTheCursor(uint8_t byte) {
+  return byte < kSpace &&
+         (byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn);
+}
+
+// The length of the run of bytes from `bytes` on, `most` at most, that go into cells. Eight
+// bytes are looked at in one step while none of them is below the space (where the bytes that
+// move the cursor are): a byte b < 0x20 of the word w is the only kind that borrows into its
+// own top bit in w - 0x20.. with that bit clear in w.
+uint32_t textRunLength(const uint8_t* bytes, uint32_t most) {
+  constexpr uint64_t kSpaces = 0x2020202020202020;
+  constexpr uint64_t kTopBits = 0x8080808080808080;
+  uint32_t length = 0;
+  while (most - length >= 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + length, 8);
+    if (((word - kSpaces) & ~word & kTopBits) != 0) break;
+    length += 8;
+  }
+  while (length < most && !movesTheCursor(bytes[length])) ++length;
+  return length;
 }
 
 bool isCursorKey(uint16_t virtualKey) {
@@ -147,11 +173,6 @@ void ConsoleDevice::wrapAndScroll() {
   }
 }
 
-// The bytes putChar moves the cursor by instead of writing them into a cell.
-bool ConsoleDevice::movesCursor(uint8_t byte) {
-  return byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn;
-}
-
 // As putChar byte after byte, with each run of bytes that go into cells handed to the host in
 // one call, as far as the window's right column. A cursor outside the window (as the console
 // may hand it over) takes one byte, as putChar does: its wrap and scroll bring it in.
@@ -159,7 +180,7 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
   const bool oneRow = window.top == window.bottom;
   uint32_t next = 0;
   while (next < count) {
-    if (movesCursor(bytes[next])) {
+    if (movesTheCursor(bytes[next])) {
       putChar(bytes[next++]);
       continue;
     }
@@ -167,8 +188,7 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
                         cursor.row >= window.top && cursor.row <= window.bottom;
     const uint32_t room = inside ? window.right - cursor.column + 1 : 1;
     const uint32_t most = inside && oneRow ? count - next : std::min(room, count - next);
-    uint32_t length = 1;
-    while (length < most && !movesCursor(bytes[next + length])) ++length;
+    const uint32_t length = 1 + textRunLength(bytes + next + 1, most - 1);
     if (length >= room && inside && oneRow) {
       putRunInOneRow(bytes + next, length);
     } else {

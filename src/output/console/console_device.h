@@ -66,7 +66,6 @@ class ConsoleDevice : public TextSink, public LineSource {
   void putChar(uint8_t byte);
   // Places `count` bytes as putChar does, a run of cells in one host call.
   void putText(const uint8_t* bytes, uint32_t count);
-  static bool movesCursor(uint8_t byte);
   void putRunInOneRow(const uint8_t* run, uint32_t length);
   void wrapAndScroll();
   // Moves the window's rows up by one within its columns; the bottom row becomes blank.

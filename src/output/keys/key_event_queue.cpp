@@ -15,6 +15,7 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
 
 void KeyEventQueue::grow() {
   events_.resize(2 * events_.size() + 16);
+  capacity_ = events_.size();
 }
 
 void KeyEventQueue::finish() {
@@ -28,7 +29,7 @@ bool KeyEventQueue::take(InputEvent& event) {
 
 uint32_t KeyEventQueue::take(InputEvent* events, uint32_t capacity) {
   const uint32_t count = std::min(pending(), capacity);
-  for (uint32_t i = 0; i < count; ++i) events[i] = events_[next_ + i];
+  std::copy_n(events_.begin() + static_cast<std::ptrdiff_t>(next_), count, events);
   next_ += count;
   if (next_ == end_) next_ = end_ = 0;
   return count;

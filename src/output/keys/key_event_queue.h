@@ -19,8 +19,9 @@ class KeyEventQueue {
  public:
   // Queues the press and the release of `key` behind the events already waiting.
   void queueStroke(const KeyEvent& key) {
-    push(key, true);
-    push(key, false);
+    if (end_ + 2 > capacity_) grow();
+    place(key, true);
+    place(key, false);
   }
   // Queues one event, a press (keyDown) or a release of `key`: for a host whose keyboard tells
   // the two apart.
@@ -44,7 +45,11 @@ class KeyEventQueue {
 
  private:
   void push(const KeyEvent& key, bool keyDown) {
-    if (end_ == events_.size()) grow();
+    if (end_ == capacity_) grow();
+    place(key, keyDown);
+  }
+  // One event behind the others, where there is room for it.
+  void place(const KeyEvent& key, bool keyDown) {
     InputEvent& event = events_[end_++];
     event.type = InputEvent::Type::Key;
     event.key = key;
@@ -56,6 +61,7 @@ class KeyEventQueue {
   // storage is used again from its start: a host that reads only when the queue is empty never
   // grows it past one read's events, and no event costs an allocation.
   std::vector<InputEvent> events_;
+  size_t capacity_ = 0;  // events_.size()
   size_t next_ = 0;
   size_t end_ = 0;
   bool ended_ = false;  // the input has ended

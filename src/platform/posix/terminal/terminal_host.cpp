@@ -212,9 +212,13 @@ void TerminalHost::writeCells(const uint8_t* characters, uint32_t length, CellPo
                               uint16_t attribute) {
   if (!showing_) return;
   const CodePage::GlyphTable& glyphs = *glyphs_;
+  drawn_ = true;
+  if (length == 1) {
+    grid_.writeCell(start, glyphs[characters[0]], attribute);
+    return;
+  }
   grid_.writeCells(start, characters, length, attribute,
                    [&glyphs](uint8_t byte) { return glyphs[byte]; });
-  drawn_ = true;
 }
 
 void TerminalHost::fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) {

@@ -12,6 +12,7 @@ namespace {
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
 const Cell kBlank{};
+constexpr int kRowsAtFirst = 32;     // shown rows there is room for from the start
 constexpr size_t kFrameRoom = 4096;  // a frame's bytes, as many as the report's first frame needs
 
 // The decimal digits of n, 0 <= n < 100000.
@@ -53,11 +54,9 @@ int ansiColour(int windowsColour) {
 }  // namespace
 
 ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns, Terminal terminal)
-    : encoding_(encoding),
-      rows_(rows),
-      columns_(columns),
-      terminal_(terminal),
-      shown_(static_cast<size_t>(rows)) {}
+    : encoding_(encoding), rows_(rows), columns_(columns), terminal_(terminal) {
+  shown_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
+}
 
 void ScreenRenderer::invalidate() {
   screenKnown_ = false;
@@ -195,7 +194,8 @@ bool ScreenRenderer::applyScroll(int rows) {
 
 // Every row moves, the top ones off the screen; the bottom ones are left blank.
 void ScreenRenderer::moveShownRowsUp(int rows) {
-  const int moved = std::min(rows, rows_);
+  const auto moved =
+      static_cast<std::ptrdiff_t>(std::min<size_t>(static_cast<size_t>(rows), shown_.size()));
   std::rotate(shown_.begin(), shown_.begin() + moved, shown_.end());
   for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
 }
@@ -212,13 +212,23 @@ ScreenRenderer::ShownRow::Stored* ScreenRenderer::roomOf(ShownRow& row) {
   return row.cells();
 }
 
+const ScreenRenderer::ShownRow& ScreenRenderer::shownRow(int row) const {
+  static const ShownRow blank{};
+  return static_cast<size_t>(row) < shown_.size() ? shown_[static_cast<size_t>(row)] : blank;
+}
+
+ScreenRenderer::ShownRow& ScreenRenderer::changedRow(int row) {
+  if (static_cast<size_t>(row) >= shown_.size()) shown_.resize(static_cast<size_t>(row) + 1);
+  return shown_[static_cast<size_t>(row)];
+}
+
 Cell ScreenRenderer::shownAt(int row, int column) const {
-  return shown_[static_cast<size_t>(row)].at(column);
+  return shownRow(row).at(column);
 }
 
 // The cells between the old end of a row and a cell drawn beyond it are blank.
 void ScreenRenderer::show(int row, int column, const Cell& cell) {
-  ShownRow& shown = shown_[static_cast<size_t>(row)];
+  ShownRow& shown = changedRow(row);
   if (column < shown.end() || cell != kBlank) {
     roomOf(shown);
     shown.note(column, cell);
@@ -230,7 +240,7 @@ void ScreenRenderer::show(int row, int column, const Cell& cell) {
 // what is shown there. Cells beyond the shown row's end are blank.
 void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int end) {
   const Cell* const wanted = cellsOf(buffer.row(row), end);
-  ShownRow& shown = shown_[static_cast<size_t>(row)];
+  ShownRow& shown = changedRow(row);
   int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
   while (lastNonBlank >= first && wanted[lastNonBlank] == kBlank) --lastNonBlank;
   bool tailBlank = false;  // the shown cells from `end` to the right edge are blank
@@ -274,22 +284,18 @@ const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) 
 // move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
 // column not sent; the terminal's cursor stands there.
 int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
-  if (column >= runEnd) return column;
-  // The bytes go straight into room made for the most they can take. What the loop reads is
-  // held in locals: a store through `at` could alias any member.
-  const size_t start = out_.size();
-  out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
-  char* at = out_.data() + start;
   const int attribute = attribute_;
   ShownRow::Stored* const cells = roomOf(shown);
-  int end = shown.end();
+  const int end = shown.end();
   auto changed = [&](int c) {
     if (c >= end) return wanted[c] != kBlank;
     return wanted[c].character != cells[c].character || wanted[c].attribute != cells[c].attribute;
   };
-  while (column < runEnd && wanted[column].attribute == attribute) {
-    if (!changed(column)) {
-      int gapEnd = column;
+  // How far the run goes.
+  int stop = column;
+  while (stop < runEnd && wanted[stop].attribute == attribute) {
+    if (!changed(stop)) {
+      int gapEnd = stop;
       size_t bytes = 0;
       while (gapEnd < runEnd && bytes < 3 && wanted[gapEnd].attribute == attribute &&
              !changed(gapEnd)) {
@@ -300,27 +306,37 @@ int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int
           !changed(gapEnd)) {
         break;
       }
-      for (; column < gapEnd; ++column) at = putGlyph(wanted[column].character, at);
+      stop = gapEnd;
     }
-    at = putGlyph(wanted[column].character, at);
-    for (; end < column; ++end) cells[end] = {kBlank.character, kBlank.attribute};
-    cells[column] = {wanted[column].character, wanted[column].attribute};
-    if (column == end) ++end;
-    ++column;
+    ++stop;
   }
-  shown.setEnd(end);
-  out_.resize(static_cast<size_t>(at - out_.data()));
-  cursorColumn_ = column - view_.left;
-  return column;
-}
+  if (stop == column) return column;
 
-// As appendGlyph, into room for kScratchBytes.
-char* ScreenRenderer::putGlyph(char32_t character, char* at) {
-  if (character >= 0x20 && character < 0x7F) {
-    *at = static_cast<char>(character);
-    return at + 1;
+  // Its bytes, straight into room made for the most they can take, and its cells, shown from
+  // now on (those between the row's old end and the run are blank). What the loop reads is held
+  // in locals: a store through `at` could alias any member.
+  const size_t start = out_.size();
+  out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(stop - column));
+  char* at = out_.data() + start;
+  for (int c = end; c < column; ++c) cells[c] = {kBlank.character, kBlank.attribute};
+  const bool utf8 = encoding_.isUtf8();
+  for (int c = column; c < stop; ++c) {
+    const Cell cell = wanted[c];
+    cells[c] = {cell.character, cell.attribute};
+    if (cell.character >= 0x20 && cell.character < 0x7F) {
+      *at++ = static_cast<char>(cell.character);
+    } else if (utf8 && cell.character >= 0xA0 && cell.character < 0x800) {
+      at[0] = static_cast<char>(0xC0 | (cell.character >> 6));
+      at[1] = static_cast<char>(0x80 | (cell.character & 0x3F));
+      at += 2;
+    } else {
+      at = putOtherGlyph(cell.character, at);
+    }
   }
-  return putOtherGlyph(character, at);
+  out_.resize(static_cast<size_t>(at - out_.data()));
+  shown.setEnd(std::max(end, stop));
+  cursorColumn_ = stop - view_.left;
+  return stop;
 }
 
 char* ScreenRenderer::putOtherGlyph(char32_t character, char* at) {
@@ -334,7 +350,7 @@ char* ScreenRenderer::putOtherGlyph(char32_t character, char* at) {
 }
 
 bool ScreenRenderer::blankBeyond(int row, int end) const {
-  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  const ShownRow& shown = shownRow(row);
   const int tailEnd = std::min(shown.end(), view_.left + view_.columns);
   for (int column = end; column < tailEnd; ++column) {
     if (shown.differs(column, kBlank)) return false;
@@ -345,7 +361,7 @@ bool ScreenRenderer::blankBeyond(int row, int end) const {
 // How many shown cells an erase from `column` to the terminal's right edge would blank, counted
 // up to the few that make it worth it.
 int ScreenRenderer::shownBlanksToErase(int row, int column) const {
-  const ShownRow& shown = shown_[static_cast<size_t>(row)];
+  const ShownRow& shown = shownRow(row);
   const int end = std::min(shown.end(), view_.left + view_.columns);
   int changed = 0;
   for (int c = column; c < end && changed < kMinimumErase; ++c) {
@@ -358,7 +374,7 @@ void ScreenRenderer::eraseRest(int row, int column) {
   moveCursor(row - view_.top, column - view_.left);
   useAttribute(kDefaultAttribute);
   out_ += "\x1b[K";
-  shown_[static_cast<size_t>(row)].cut(column);
+  changedRow(row).cut(column);
 }
 
 // After a character in the last column the terminal waits to wrap (or, on some, has wrapped):
@@ -511,7 +527,9 @@ ScreenRenderer::Horizontal ScreenRenderer::horizontalMove(int row, int from, int
     if (columns < 4) return {Kind::Backspaces, from, to, static_cast<size_t>(columns)};
     return {Kind::Back, from, to, sequenceLength(columns)};
   }
+  // Each cell sent again takes a byte at least: as many cells as CUF's bytes never beat it.
   const size_t forward = sequenceLength(to - from);
+  if (static_cast<size_t>(to - from) >= forward) return {Kind::Forward, from, to, forward};
   const size_t again = againLength(row, from, to, forward);
   if (again < forward) return {Kind::Again, from, to, again};
   return {Kind::Forward, from, to, forward};

@@ -99,7 +99,6 @@ class ScreenRenderer {
   const Cell* cellsOf(const ScreenBuffer::RowCells& row, int end);
   int sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd);
   size_t glyphLength(char32_t character) const;
-  inline char* putGlyph(char32_t character, char* at);
   char* putOtherGlyph(char32_t character, char* at);
   void moveCursor(int row, int column);
   Horizontal horizontalMove(int row, int from, int to) const;
@@ -153,13 +152,16 @@ class ScreenRenderer {
     void clear() { end_ = 0; }
 
    private:
-    // No initialisers: a vector of rows made value-initialised is all zero bits, the rows
-    // without room and blank, made in one stroke.
+    // No initialisers: rows made value-initialised are all zero bits, without room and blank.
     Stored* cells_;  // in the renderer's room; nullptr until the row takes its part
     int end_;
   };
   // The row's room, taken now if it has none yet.
   ShownRow::Stored* roomOf(ShownRow& row);
+  // What the terminal shows in buffer row `row`; to be changed, made for it if it has nothing.
+  const ShownRow& shownRow(int row) const;
+  ShownRow& changedRow(int row);
+  // The top rows, as far as the lowest drawn in; the rows below show blanks.
   std::vector<ShownRow> shown_;
   // Room for every row's shown cells, taken at the first cell drawn; rows take it a row at a
   // time (and keep their part when they move).

@@ -1,6 +1,7 @@
 #include "encoding/terminal_encoding.h"
 
 #include <langinfo.h>
+#include <unistd.h>  // environ
 
 #include <cctype>
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <string_view>
 
 #include "cells/utf8.h"
 
@@ -36,9 +38,21 @@ std::string codesetOfLocaleName(const char* name) {
   return codeset;
 }
 
+// The first of LC_ALL, LC_CTYPE and LANG that is set and not empty decides. Their values are
+// found in one pass over the environment, not one for each; the first entry of a name counts,
+// as with getenv().
 std::string codesetFromEnvironment() {
-  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-    const char* value = std::getenv(variable);
+  constexpr std::string_view kNames[] = {"LC_ALL=", "LC_CTYPE=", "LANG="};
+  const char* values[3] = {};
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if ((*entry)[0] != 'L') continue;
+    for (size_t i = 0; i < 3; ++i) {
+      if (values[i] == nullptr && std::strncmp(*entry, kNames[i].data(), kNames[i].size()) == 0) {
+        values[i] = *entry + kNames[i].size();
+      }
+    }
+  }
+  for (const char* value : values) {
     if (value != nullptr && *value != '\0') return codesetOfLocaleName(value);
   }
   return {};

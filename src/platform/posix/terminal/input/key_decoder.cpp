@@ -19,16 +19,6 @@ bool isFinal(uint8_t byte) {
   return byte >= 0x40 && byte <= 0x7E;
 }
 
-// The keys of the printable ASCII characters, looked up once.
-const KeyEvent& printableKey(uint8_t byte) {
-  static const std::array<KeyEvent, 0x7F - 0x20> keys = [] {
-    std::array<KeyEvent, 0x7F - 0x20> table{};
-    for (size_t i = 0; i < table.size(); ++i) table[i] = KeyTable::typed(U' ' + i);
-    return table;
-  }();
-  return keys[byte - 0x20];
-}
-
 // The second byte of the strings' introducers: OSC, DCS, APC, PM, SOS.
 bool opensString(uint8_t byte) {
   return byte == ']' || byte == 'P' || byte == '_' || byte == '^' || byte == 'X';
@@ -36,7 +26,14 @@ bool opensString(uint8_t byte) {
 
 }  // namespace
 
-void KeyDecoder::feedByte(uint8_t byte, KeySink& keys) {
+KeyDecoder::KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds)
+    : encoding_(encoding), lineEnds_(lineEnds) {
+  for (size_t i = 0; i < printableKeys_.size(); ++i) {
+    printableKeys_[i] = KeyTable::typed(U' ' + static_cast<char32_t>(i));
+  }
+}
+
+void KeyDecoder::feedOtherByte(uint8_t byte, KeySink& keys) {
   switch (state_) {
     case State::Ground: groundByte(byte, keys); break;
     case State::Escape:
@@ -202,6 +199,29 @@ void KeyDecoder::ss3Byte(uint8_t byte, KeySink& keys) {
   }
 }
 
+// The keys of the sequences without parameters ("Esc [ D", "Esc O H": the cursor keys, the
+// commonest sequences of all), CSI's and SS3's by final byte: the key table's entries for them,
+// looked up once, on the first call.
+const KeyDecoder::BareSequenceKey& KeyDecoder::bareSequenceKey(Introducer introducer,
+                                                               uint8_t final) {
+  using Finals = std::array<BareSequenceKey, 0x7F - 0x40>;
+  static const std::array<Finals, 2> keys = [] {
+    std::array<Finals, 2> table{};
+    for (const Introducer form : {Introducer::Csi, Introducer::Ss3}) {
+      Finals& finals = table[form == Introducer::Ss3 ? 1 : 0];
+      for (size_t i = 0; i < finals.size(); ++i) {
+        NamedKey key;
+        uint32_t formModifiers;
+        if (KeyTable::sequenceKey(form, static_cast<uint8_t>(0x40 + i), 0, key, formModifiers)) {
+          finals[i] = {KeyTable::named(key, formModifiers), true};
+        }
+      }
+    }
+    return table;
+  }();
+  return keys[introducer == Introducer::Ss3 ? 1 : 0][final - 0x40];
+}
+
 // "Esc [ 1 ; m X" for the letter keys, "Esc [ n ; m ~" for the VT220 keys, "Esc [ Z" for
 // Shift+Tab, rxvt's "$", "^" and "@" in the place of "~"; "Esc O m X" with the modifier alone.
 // kitty's and xterm's forms of every key take what is theirs first.
@@ -209,6 +229,14 @@ void KeyDecoder::finishSequence(uint8_t final, KeySink& keys) {
   sequence_.final = final;
   if (sequence_.introducer == Introducer::Csi && kittyKeys_.decode(sequence_, sequenceAlt_, keys)) {
     altNext_ = false;
+    return;
+  }
+  if (sequence_.length == 0 && sequence_.introducer != Introducer::LinuxConsole) {
+    const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
+    if (!bare.known) return;
+    KeyEvent key = bare.key;
+    if (sequenceAlt_) key.controlKeyState |= ControlKey::kLeftAlt;
+    emit(key, keys);
     return;
   }
   if (!sequence_.plain() || sequence_.fields() > 2) return;

@@ -22,6 +22,7 @@
 // and a string longer than kMaxStringLength is given up, so that no string swallows the keys
 // after it.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,14 +38,22 @@ class KeyDecoder {
   // pipe, CR and LF are both Enter, and a CR LF pair is one Enter.
   enum class LineEnds { Terminal, Stream };
 
-  KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds)
-      : encoding_(encoding), lineEnds_(lineEnds) {}
+  KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds);
 
   // Decodes `count` bytes; the events of complete keys go to `keys`.
   void feed(const uint8_t* bytes, size_t count, KeySink& keys) {
     for (size_t i = 0; i < count; ++i) feedByte(bytes[i], keys);
   }
-  void feedByte(uint8_t byte, KeySink& keys);
+  // A printable ASCII byte between keys is the commonest of all and is its key at once; every
+  // other byte goes through the state machine.
+  void feedByte(uint8_t byte, KeySink& keys) {
+    if (state_ == State::Ground && byte >= 0x20 && byte < 0x7F && !altNext_ &&
+        lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
+      keys.take(printableKey(byte), KeyMotion::Stroke);
+      return;
+    }
+    feedOtherByte(byte, keys);
+  }
   // True while an Esc, alone or opening an unfinished sequence, waits for what follows it. A
   // reply string waits for its end without a time-out.
   bool awaitsSequence() const { return state_ != State::Ground && state_ < State::String; }
@@ -76,6 +85,9 @@ class KeyDecoder {
     StringEscape,  // after an Esc inside a reply string
   };
 
+  const KeyEvent& printableKey(uint8_t byte) const { return printableKeys_[byte - 0x20]; }
+
+  void feedOtherByte(uint8_t byte, KeySink& keys);
   void groundByte(uint8_t byte, KeySink& keys);
   void escapeByte(uint8_t byte, KeySink& keys);
   void csiByte(uint8_t byte, KeySink& keys);
@@ -83,11 +95,17 @@ class KeyDecoder {
   void stringByte(uint8_t byte, KeySink& keys);
   void characterByte(uint8_t byte, KeySink& keys);
   void finishSequence(uint8_t final, KeySink& keys);
+  struct BareSequenceKey {
+    KeyEvent key;
+    bool known = false;  // the sequence is a key
+  };
+  static const BareSequenceKey& bareSequenceKey(KeyTable::Introducer introducer, uint8_t final);
   void startSequence(State state, KeyTable::Introducer introducer, bool alt);
   void emit(KeyEvent key, KeySink& keys);
   void emitNamed(NamedKey key, uint32_t modifiers, KeySink& keys);
 
   TerminalEncoding& encoding_;
+  std::array<KeyEvent, 0x7F - 0x20> printableKeys_;  // the printable ASCII keys, looked up once
   KittyKeys kittyKeys_;  // kitty's protocol and xterm's modifyOtherKeys
   const LineEnds lineEnds_;
   State state_ = State::Ground;

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #include "session/keyboard_modes.h"  // given up and asked for with the settings
@@ -47,14 +48,6 @@ constexpr int kNotEnding[] = {
     SIGLWP,
 #endif
 };
-
-template <size_t N>
-bool isOneOf(int signal, const int (&signals)[N]) {
-  for (const int listed : signals) {
-    if (listed == signal) return true;
-  }
-  return false;
-}
 
 // The session's state. The fault handlers read fd, saved and rawInForce and nothing else;
 // every other field is the program's own, changed only outside handlers.
@@ -218,8 +211,13 @@ sigset_t maskFound;  // the signal mask when the session began
 void route(const sigset_t& wanted) {
   sigprocmask(SIG_BLOCK, &wanted, &maskFound);
   session.routed = wanted;
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (sigismember(&maskFound, signal) == 1) sigdelset(&session.routed, signal);
+  // Nothing held back at the start is the usual case: then nothing needs looking through.
+  sigset_t none;
+  sigemptyset(&none);
+  if (std::memcmp(&maskFound, &none, sizeof none) != 0) {
+    for (int signal = 1; signal < NSIG; ++signal) {
+      if (sigismember(&maskFound, signal) == 1) sigdelset(&session.routed, signal);
+    }
   }
   const int fd = signalfd(signalFd, &session.routed, SFD_NONBLOCK | SFD_CLOEXEC);
   if (fd >= 0) signalFd = fd;
@@ -345,14 +343,18 @@ void deliver(int signal) {
 // faults and the stops too. Signals the C library keeps for itself are refused by sigaddset.
 sigset_t wantedSignals(bool keys) {
   sigset_t wanted;
-  sigemptyset(&wanted);
+  if (keys) {
+    // Every signal the system has (sigfillset leaves out the C library's own), less those that
+    // do not end the process and the faults.
+    sigfillset(&wanted);
+    for (const int signal : kNotEnding) sigdelset(&wanted, signal);
+    for (const int signal : kFaults) sigdelset(&wanted, signal);
+    for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&wanted, signal);
+  } else {
+    sigemptyset(&wanted);
+  }
   sigaddset(&wanted, SIGCONT);
   sigaddset(&wanted, SIGWINCH);
-  if (!keys) return wanted;
-  for (const int signal : {SIGTSTP, SIGTTIN, SIGTTOU}) sigaddset(&wanted, signal);
-  for (int signal = 1; signal < NSIG; ++signal) {
-    if (!isOneOf(signal, kNotEnding) && !isOneOf(signal, kFaults)) sigaddset(&wanted, signal);
-  }
   return wanted;
 }
 
