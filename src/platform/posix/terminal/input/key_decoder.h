@@ -106,7 +106,7 @@ class KeyDecoder {
 
   TerminalEncoding& encoding_;
   std::array<KeyEvent, 0x7F - 0x20> printableKeys_;  // the printable ASCII keys, looked up once
-  KittyKeys kittyKeys_;  // kitty's protocol and xterm's modifyOtherKeys
+  KittyKeys kittyKeys_;                              // kitty's protocol and xterm's modifyOtherKeys
   const LineEnds lineEnds_;
   State state_ = State::Ground;
   ControlSequence sequence_;       // the sequence read so far
