@@ -173,6 +173,13 @@ void ConsoleDevice::wrapAndScroll() {
   }
 }
 
+// The console may hand over a cursor outside the window; the wrap and scroll of the first byte
+// placed bring it in.
+bool ConsoleDevice::cursorInWindow() const {
+  return cursor.column >= window.left && cursor.column <= window.right &&
+         cursor.row >= window.top && cursor.row <= window.bottom;
+}
+
 // As putChar byte after byte, with each run of bytes that go into cells handed to the host in
 // one call, as far as the window's right column. A cursor outside the window (as the console
 // may hand it over) takes one byte, as putChar does: its wrap and scroll bring it in.
@@ -184,8 +191,7 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
       putChar(bytes[next++]);
       continue;
     }
-    const bool inside = cursor.column >= window.left && cursor.column <= window.right &&
-                        cursor.row >= window.top && cursor.row <= window.bottom;
+    const bool inside = cursorInWindow();
     const uint32_t room = inside ? window.right - cursor.column + 1 : 1;
     const uint32_t most = inside && oneRow ? count - next : std::min(room, count - next);
     const uint32_t length = 1 + textRunLength(bytes + next + 1, most - 1);
@@ -404,9 +410,7 @@ void ConsoleDevice::echoForward(int32_t count) {
 // does.
 void ConsoleDevice::echoBack(int32_t count) {
   lineCursor -= count;
-  const bool inside = cursor.column >= window.left && cursor.column <= window.right &&
-                      cursor.row >= window.top && cursor.row <= window.bottom;
-  if (inside) {
+  if (cursorInWindow()) {
     cursor.column -= std::min(static_cast<uint32_t>(count), cursor.column - window.left);
     return;
   }

@@ -81,6 +81,7 @@ class ConsoleDevice : public TextSink, public LineSource {
     kEndKey,
   };
 
+  bool cursorInWindow() const;
   void loadCursor();
   void storeCursor();
   // The window's columns of rows `top` to `bottom`.

@@ -101,20 +101,28 @@ constexpr TerminalSize kUsualSize{24, 80};  // for a terminal that does not tell
 constexpr int kLargestSide = 1000;          // rows or columns of the grid at most
 constexpr size_t kFrameRoom = 4096;         // a frame's bytes, as many as the report's first needs
 
+// The terminal's size as it tells it, each side at most kLargestSide (0 for a side it does not
+// tell); false where `fd` is no terminal.
+bool askSize(int fd, TerminalSize& size) {
+  winsize told{};
+  if (ioctl(fd, TIOCGWINSZ, &told) != 0) return false;
+  size = {std::min<int>(told.ws_row, kLargestSide), std::min<int>(told.ws_col, kLargestSide)};
+  return true;
+}
+
 // The terminal's size, or nothing (0 × 0) when it cannot be had.
 TerminalSize sizeOf(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return {};
-  return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
+  TerminalSize size{};
+  if (!askSize(fd, size) || size.rows == 0 || size.columns == 0) return {};
+  return size;
 }
 
 // The window at open: the terminal's size (the usual one where it tells none), or nothing
 // (0 × 0) where `fd` is no terminal. One ioctl tells both.
 TerminalSize windowAtOpen(int fd) {
-  winsize size{};
-  if (ioctl(fd, TIOCGWINSZ, &size) != 0) return {};
-  if (size.ws_row == 0 || size.ws_col == 0) return kUsualSize;
-  return {std::min<int>(size.ws_row, kLargestSide), std::min<int>(size.ws_col, kLargestSide)};
+  TerminalSize size{};
+  if (!askSize(fd, size)) return {};
+  return size.rows == 0 || size.columns == 0 ? kUsualSize : size;
 }
 
 bool sameTerminal(int one, int other) {
