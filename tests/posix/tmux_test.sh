@@ -25,6 +25,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Ends this case's tmux server. The next start gets a server of its own on a new socket, so that
+# it never meets the old one still shutting down ("server exited unexpectedly").
+servers=0
+end_server() {
+  tmx kill-server 2>/dev/null || true
+  servers=$((servers + 1))
+  socket="tabulate-$case_name-$$-$servers"
+}
+
 screen() { tmx capture-pane -p; }
 cursor() { tmx display -p '#{cursor_x},#{cursor_y}'; }
 row() { screen | sed -n "$(($1 + 1))p"; }
@@ -248,7 +257,7 @@ case_enter_typed_before_start() {
     expect_exit 0
     expect_row 9 "${prompt}ab"
     expect_cursor 0,10
-    tmx kill-server
+    end_server
   done
 }
 
@@ -489,7 +498,7 @@ case_ending_signals() {
     raw_mode || fail "no raw mode before SIG${entry%%:*}"
     kill -s "${entry%%:*}" "$(cat "$work/pid")"
     expect_exit "${entry#*:}"
-    tmx kill-server
+    end_server
     rm -f "$work/status" "$work/before" "$work/after" "$work/pid"
   done
 }
