@@ -1,6 +1,9 @@
 #include "cells/screen_buffer.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -27,27 +30,36 @@ ScreenBuffer::ScreenBuffer(int rows, int columns, Cell initial)
 }
 
 ScreenBuffer::Row& ScreenBuffer::newLine(int row) {
-  lines_.push_back(Row{{}, ColumnSpan{columns_, -1}});
+  lines_.push_back(Row{{}, 0, ColumnSpan{columns_, -1}});
   lineOf_[row] = static_cast<int>(lines_.size());
   return lines_.back();
 }
 
-Cell* ScreenBuffer::widenedRow(int row, int end) {
-  std::vector<Cell>& cells = line(row).cells;
+// Storage grows to twice what it was at least (to a row's width at most), so that a row typed
+// into cell by cell reallocates a few times, not at every cell.
+Cell* ScreenBuffer::widenedRow(int row, int blankEnd, int end) {
+  constexpr size_t kLeastRoom = 16;
+  Row& line = this->line(row);
+  std::vector<Cell>& cells = line.cells;
   if (cells.size() < static_cast<size_t>(end)) {
-    if (cells.empty()) ++rowsWithCells_;
-    cells.resize(static_cast<size_t>(end), initial_);
+    const size_t room = std::max({static_cast<size_t>(end), 2 * cells.size(), kLeastRoom});
+    cells.resize(std::min(room, static_cast<size_t>(columns_)), initial_);
+  }
+  if (line.width < end) {
+    if (line.width == 0) ++rowsWithCells_;
+    if (line.width < blankEnd) std::fill(&cells[line.width], cells.data() + blankEnd, initial_);
+    line.width = end;
   }
   return cells.data();
 }
 
-// A row given up keeps its room (clear() frees nothing), so writing it again allocates nothing.
+// A row given up keeps its room, so writing it again allocates nothing.
 void ScreenBuffer::fillRow(int row, Cell fill) {
   if (fill == initial_) {
     if (lineOf_[row] == 0) return;
-    std::vector<Cell>& cells = lines_[static_cast<size_t>(lineOf_[row] - 1)].cells;
-    if (!cells.empty()) --rowsWithCells_;
-    cells.clear();
+    Row& line = lines_[static_cast<size_t>(lineOf_[row] - 1)];
+    if (line.width != 0) --rowsWithCells_;
+    line.width = 0;
     return;
   }
   std::fill_n(writableRow(row, columns_), columns_, fill);
@@ -158,10 +170,64 @@ void ScreenBuffer::set(int row, int column, Cell cell) {
   noteChange(row, column, column);
 }
 
+void ScreenBuffer::writeAsciiCells(CellPosition start, const uint8_t* bytes, uint32_t length,
+                                   uint16_t attribute) {
+  int first;
+  int end;
+  if (!runInRow(start, length, first, end)) return;
+  Cell* const cells = widenedRow(start.row, first, end);
+  const uint8_t* const from = bytes + (first - start.column);
+  int column = first;
+#if defined(__GNUC__)
+  // Sixteen cells a step: the bytes interleaved with zeros twice (each becoming a character of
+  // 32 bits), then with the attribute (and the cell's two bytes of padding, zero), as a
+  // processor with vectors of 16 bytes does it in a few instructions.
+  using Vector8 = uint8_t __attribute__((vector_size(16)));
+  using Vector16 = uint16_t __attribute__((vector_size(16)));
+  using Vector32 = uint32_t __attribute__((vector_size(16)));
+  static_assert(sizeof(Cell) == 8 && offsetof(Cell, attribute) == 4);
+  const Vector8 zero8{};
+  const Vector16 zero16{};
+  const Vector32 attributes{attribute, attribute, attribute, attribute};
+  for (; std::endian::native == std::endian::little && end - column >= 16; column += 16) {
+    Vector8 text;
+    std::memcpy(&text, from + (column - first), sizeof text);
+    const Vector16 halves[2] = {
+        reinterpret_cast<Vector16>(__builtin_shufflevector(text, zero8, 0, 16, 1, 17, 2, 18, 3, 19,
+                                                           4, 20, 5, 21, 6, 22, 7, 23)),
+        reinterpret_cast<Vector16>(__builtin_shufflevector(text, zero8, 8, 24, 9, 25, 10, 26, 11,
+                                                           27, 12, 28, 13, 29, 14, 30, 15, 31))};
+    Cell* to = cells + column;
+    for (const Vector16& half : halves) {
+      const Vector32 quarters[2] = {reinterpret_cast<Vector32>(__builtin_shufflevector(
+                                        half, zero16, 0, 8, 1, 9, 2, 10, 3, 11)),
+                                    reinterpret_cast<Vector32>(__builtin_shufflevector(
+                                        half, zero16, 4, 12, 5, 13, 6, 14, 7, 15))};
+      for (const Vector32& quarter : quarters) {
+        const Vector32 pairs[2] = {__builtin_shufflevector(quarter, attributes, 0, 4, 1, 5),
+                                   __builtin_shufflevector(quarter, attributes, 2, 6, 3, 7)};
+        std::memcpy(static_cast<void*>(to), pairs, sizeof pairs);
+        to += 4;
+      }
+    }
+  }
+#endif
+  for (; column < end; ++column) cells[column] = {from[column - first], attribute};
+  noteChange(start.row, first, end - 1);
+}
+
 // ---- Scrolling ----
 
 void ScreenBuffer::scroll(const CellRectangle& source, const CellRectangle& clip,
                           CellPosition destination, Cell fill) {
+  // The commonest scroll, told at once: every row up by a few, within the whole buffer.
+  const int up = source.top;
+  if (clip.left == 0 && clip.top == 0 && clip.right == columns_ - 1 && clip.bottom == rows_ - 1 &&
+      source.left == 0 && source.right == columns_ - 1 && source.bottom == rows_ - 1 &&
+      destination.column == 0 && destination.row == 0 && up > 0 && 2 * up <= rows_) {
+    moveWholeBufferUp(up, fill);
+    return;
+  }
   const Area from = intersection<Area>(source, rows_, columns_);
   const Area within = intersection<Area>(clip, rows_, columns_);
   if (from.empty() || within.empty()) return;
@@ -192,6 +258,13 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
     return false;
   }
   if (rowShift == 0) return true;
+  // (Up by more than half the buffer, the rows between the destination and the source keep
+  // what they hold: no rotation.)
+  if (rowShift < 0 && source.top == -rowShift && source.bottom == rows_ - 1 &&
+      source.top <= rows_ + rowShift && within.top == 0 && within.bottom == rows_ - 1) {
+    moveWholeBufferUp(-rowShift, fill);
+    return true;
+  }
 
   if (rowShift < 0) {
     for (int row = destinationTop; row <= destinationBottom; ++row) {
@@ -225,6 +298,20 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
     noteRowsChanged(top, bottom);
   }
   return true;
+}
+
+// Every row up by `rows` onto the top row, the commonest scroll of all (a console's window
+// scrolling as text runs off its bottom): the rows' places rotate, and the rows that come in at
+// the bottom are filled.
+void ScreenBuffer::moveWholeBufferUp(int rows, Cell fill) {
+  std::rotate(lineOf_.begin(), lineOf_.begin() + rows, lineOf_.end());
+  for (int row = rows_ - rows; row < rows_; ++row) {
+    fillRow(row, fill);
+    line(row).changed = {0, columns_ - 1};
+  }
+  rowsMovedUp_ = std::min(rowsMovedUp_ + rows, rows_);
+  changedTop_ = 0;
+  changedBottom_ = rows_ - 1;
 }
 
 // Any other scroll, cell by cell: the cells of the source are read before any is written, the

@@ -69,8 +69,8 @@ class ScreenBuffer {
   RowCells row(int row) const {
     const int place = lineOf_[row];
     if (place == 0) return {nullptr, 0, initial_};
-    const std::vector<Cell>& cells = lines_[static_cast<size_t>(place - 1)].cells;
-    return {cells.data(), static_cast<int>(cells.size()), initial_};
+    const Row& line = lines_[static_cast<size_t>(place - 1)];
+    return {line.cells.data(), line.width, initial_};
   }
   const Cell& at(int row, int column) const { return this->row(row)[column]; }
   // True while every row holds the initial cell only.
@@ -92,10 +92,14 @@ class ScreenBuffer {
   template <typename GlyphOf>
   void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
                   GlyphOf glyphOf);
+  // As writeCells, for bytes that are printable ASCII (0x20 to 0x7E), each its own character
+  // in every code page: the commonest text of all, written without a look at a table.
+  void writeAsciiCells(CellPosition start, const uint8_t* bytes, uint32_t length,
+                       uint16_t attribute);
   // One cell, as writeCells writes a run of one: the commonest write, a typed key's echo.
   void writeCell(CellPosition cell, char32_t character, uint16_t attribute) {
     if (!contains(cell.row, cell.column)) return;
-    writableRow(cell.row, cell.column + 1)[cell.column] = {character, attribute};
+    cellToWrite(cell.row, cell.column) = {character, attribute};
     noteChange(cell.row, cell.column, cell.column);
   }
   // Moves `source` so that its top left lands on `destination`, within `clip` (see above).
@@ -129,8 +133,12 @@ class ScreenBuffer {
 
  private:
   struct Row {
-    std::vector<Cell> cells;  // the cells from the left up to some column; the rest are initial
-    ColumnSpan changed;       // the columns changed since the buffer was last shown
+    // The row's own cells are the first `width` of `cells`; from there on it reads the initial
+    // cell. Blanking a row sets its width to 0 and keeps the storage, whatever it still holds
+    // beyond the width, for the next write: a row is allocated once, however often it scrolls.
+    std::vector<Cell> cells;
+    int width = 0;
+    ColumnSpan changed;  // the columns changed since the buffer was last shown
   };
   // An inclusive rectangle in plain ints, so that shifting it cannot overflow.
   struct Area {
@@ -147,12 +155,23 @@ class ScreenBuffer {
   Cell* writableRow(int row, int end) {
     const int place = lineOf_[row];
     if (place != 0) {
-      std::vector<Cell>& cells = lines_[static_cast<size_t>(place - 1)].cells;
-      if (cells.size() >= static_cast<size_t>(end)) return cells.data();
+      Row& line = lines_[static_cast<size_t>(place - 1)];
+      if (line.width >= end) return line.cells.data();
     }
-    return widenedRow(row, end);
+    return widenedRow(row, end, end);
   }
-  Cell* widenedRow(int row, int end);
+  // The row's own cells made as far as `end`: those from its width up to `blankEnd` become the
+  // initial cell, those from `blankEnd` to `end` are left for the caller to write, every one.
+  Cell* widenedRow(int row, int blankEnd, int end);
+  // The columns [first, end) of a run of `length` cells from `start` that lie inside the
+  // buffer; false when none does.
+  bool runInRow(CellPosition start, uint32_t length, int& first, int& end) const {
+    if (start.row < 0 || start.row >= rows_) return false;
+    first = std::max<int>(start.column, 0);
+    end = static_cast<int>(
+        std::min<long long>(start.column + static_cast<long long>(length), columns_));
+    return first < end;
+  }
   // The row's state, made for it if it has none yet. (It may move the others: hold no
   // reference to a Row across it.)
   Row& line(int row) {
@@ -160,6 +179,15 @@ class ScreenBuffer {
     return place != 0 ? lines_[static_cast<size_t>(place - 1)] : newLine(row);
   }
   Row& newLine(int row);
+  // The cell at `column` of the row, to be written whole (writeCell).
+  Cell& cellToWrite(int row, int column) {
+    const int place = lineOf_[row];
+    if (place != 0) {
+      Row& line = lines_[static_cast<size_t>(place - 1)];
+      if (line.width > column) return line.cells[static_cast<size_t>(column)];
+    }
+    return widenedRow(row, column, column + 1)[column];
+  }
   // The row becomes `fill` in every cell; it gives its cells up when that is the initial cell.
   void fillRow(int row, Cell fill);
   template <typename Change>
@@ -173,6 +201,7 @@ class ScreenBuffer {
   }
   void noteRowsChanged(int top, int bottom);
   bool moveRows(const Area& source, const Area& within, int rowShift, Cell fill);
+  void moveWholeBufferUp(int rows, Cell fill);
   void moveCells(const Area& source, const Area& within, int rowShift, int columnShift, Cell fill);
 
   int rows_;
@@ -193,12 +222,10 @@ class ScreenBuffer {
 template <typename GlyphOf>
 void ScreenBuffer::writeCells(CellPosition start, const uint8_t* bytes, uint32_t length,
                               uint16_t attribute, GlyphOf glyphOf) {
-  if (start.row < 0 || start.row >= rows_) return;
-  const int first = std::max<int>(start.column, 0);
-  const int end = static_cast<int>(
-      std::min<long long>(start.column + static_cast<long long>(length), columns_));
-  if (first >= end) return;
-  Cell* const cells = writableRow(start.row, end);
+  int first;
+  int end;
+  if (!runInRow(start, length, first, end)) return;
+  Cell* const cells = widenedRow(start.row, first, end);
   for (int column = first; column < end; ++column) {
     cells[column] = {glyphOf(bytes[column - start.column]), attribute};
   }
