@@ -291,12 +291,17 @@ std::span<const uint8_t> ConsoleDevice::readLine() {
 }
 
 // The events waiting are taken as the host hands them over (a console one at a time, the
-// terminal host all it has read); when none is waiting, a pause and another look.
+// terminal host all it has read), a run of keys that only type their character perhaps as
+// their bytes; when none is waiting, a pause and another look.
 int ConsoleDevice::nextKey() {
   for (;;) {
     if (nextEvent_ == takenEvents_) {
       nextEvent_ = 0;
-      takenEvents_ = host_.readInputEvents(events_, kEventBatch);
+      const ConsoleHost::Keys taken =
+          host_.takeKeys(events_, kEventBatch, typed_, static_cast<uint32_t>(sizeof typed_));
+      takenEvents_ = taken.events;
+      typedLength_ = taken.textBytes;
+      if (typedLength_ > 0) return kTypedText;
       if (takenEvents_ == 0) {
         host_.pause();
         continue;
@@ -369,6 +374,7 @@ bool ConsoleDevice::actOn(int key) {
       if (lineCursor < lineLength) echoForward(1);
       break;
     case kEndKey: echoForward(lineLength - lineCursor); break;
+    case kTypedText: typeText(typed_, typedLength_); break;
     default: typeByte(static_cast<uint8_t>(key)); break;
   }
   return false;
@@ -422,4 +428,15 @@ void ConsoleDevice::typeByte(uint8_t byte) {
   if (lineCursor >= kMaxLineBytes) return;
   lineBuffer[lineCursor++] = byte;
   putChar(byte);
+}
+
+// Keys that only type their character, as typeByte types each: as many as there is room for,
+// echoed as one run.
+void ConsoleDevice::typeText(const uint8_t* bytes, uint32_t count) {
+  const auto room = static_cast<uint32_t>(kMaxLineBytes - std::min(lineCursor, kMaxLineBytes));
+  const uint32_t typed = std::min(count, room);
+  if (typed == 0) return;
+  std::memcpy(lineBuffer + lineCursor, bytes, typed);
+  lineCursor += static_cast<int32_t>(typed);
+  putText(bytes, typed);
 }

@@ -79,6 +79,7 @@ class ConsoleDevice : public TextSink, public LineSource {
     kLeftKey,
     kRightKey,
     kEndKey,
+    kTypedText,  // a run of keys that only type their character, in typed_
   };
 
   bool cursorInWindow() const;
@@ -96,6 +97,7 @@ class ConsoleDevice : public TextSink, public LineSource {
   void echoForward(int32_t count);
   void echoBack(int32_t count);
   void typeByte(uint8_t byte);
+  void typeText(const uint8_t* bytes, uint32_t count);
 
   Window window;                     // the visible window at open; never changes afterwards
   Cursor cursor;                     // where the next byte goes, during writeText / readLine
@@ -111,6 +113,9 @@ class ConsoleDevice : public TextSink, public LineSource {
   InputEvent events_[kEventBatch] = {};
   uint32_t nextEvent_ = 0;    // the next one to look at
   uint32_t takenEvents_ = 0;  // how many were taken
+  // The bytes of keys that type their character, taken from the host together.
+  uint8_t typed_[kLineBufferSize];
+  uint32_t typedLength_ = 0;
 
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close

@@ -140,6 +140,19 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+// True for a key that does nothing but type its character when pressed: one with a character of
+// 0x20 or above, neither Ctrl nor Alt held, not one of the cursor keys or keypad /. Such a key
+// pressed and released is the commonest input of all, and a host may hand a run of them over
+// as their bytes (takeKeys).
+constexpr bool typesItsCharacter(const KeyEvent& key) {
+  constexpr uint32_t kCtrlOrAlt =
+      ControlKey::kLeftAlt | ControlKey::kRightAlt | ControlKey::kLeftCtrl | ControlKey::kRightCtrl;
+  return key.character >= 0x20 && (key.controlKeyState & kCtrlOrAlt) == 0 &&
+         key.virtualKeyCode != VirtualKey::kHome && key.virtualKeyCode != VirtualKey::kLeft &&
+         key.virtualKeyCode != VirtualKey::kRight && key.virtualKeyCode != VirtualKey::kEnd &&
+         key.virtualKeyCode != VirtualKey::kDivide;
+}
+
 // One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key.
 struct InputEvent {
   enum class Type { Key, Other };
@@ -212,12 +225,20 @@ class ConsoleHost {
   // when nothing could be taken.
   virtual uint32_t pendingInputEvents() = 0;
   virtual bool readInputEvent(InputEvent& event) = 0;
-  // ReadConsoleInput of up to `capacity` events at once, oldest first: the number taken, 0 when
-  // none is waiting. A host hands over only events it has already read from its keyboard, so
-  // that what follows the line stays with the console; the default takes one, as above.
-  virtual uint32_t readInputEvents(InputEvent* events, uint32_t capacity) {
-    if (capacity == 0 || pendingInputEvents() == 0) return 0;
-    return readInputEvent(events[0]) ? 1 : 0;
+  // What a line editor takes in one look at the input, oldest first: a run of keys that type
+  // their character (typesItsCharacter), each pressed and released, as their bytes, up to
+  // `textCapacity` of them; else up to `capacity` events (ReadConsoleInput of several at once).
+  // Nothing when none is waiting. A host hands over only events it has already read from its
+  // keyboard, so that what follows the line stays with the console. By default one event, no
+  // text.
+  struct Keys {
+    uint32_t events = 0;     // events taken into `events`
+    uint32_t textBytes = 0;  // bytes taken into `text`
+  };
+  virtual Keys takeKeys(InputEvent* events, uint32_t capacity, uint8_t* /*text*/,
+                        uint32_t /*textCapacity*/) {
+    if (capacity == 0 || pendingInputEvents() == 0) return {};
+    return {readInputEvent(events[0]) ? 1u : 0u, 0};
   }
 
   // SetConsoleCtrlHandler(handler, TRUE).

@@ -28,10 +28,37 @@ bool KeyEventQueue::take(InputEvent& event) {
 }
 
 uint32_t KeyEventQueue::take(InputEvent* events, uint32_t capacity) {
-  const uint32_t count = std::min(pending(), capacity);
-  std::copy_n(events_.begin() + static_cast<std::ptrdiff_t>(next_), count, events);
+  const uint32_t fromText = takeTextEvents(events, capacity);
+  if (textNext_ != textEnd_) return fromText;
+  const uint32_t count = std::min(static_cast<uint32_t>(end_ - next_), capacity - fromText);
+  std::copy_n(events_.begin() + static_cast<std::ptrdiff_t>(next_), count, events + fromText);
   next_ += count;
   if (next_ == end_) next_ = end_ = 0;
+  return fromText + count;
+}
+
+// The run of typing keys as their events: each key's press, then its release.
+uint32_t KeyEventQueue::takeTextEvents(InputEvent* events, uint32_t capacity) {
+  uint32_t count = 0;
+  while (count < capacity && textNext_ != textEnd_) {
+    InputEvent& event = events[count++];
+    event.type = InputEvent::Type::Key;
+    const TextKey& key = textKeys_[textNext_];
+    event.key = {!releaseNext_,       key.repeatCount,  key.virtualKeyCode,
+                 key.virtualScanCode, text_[textNext_], key.controlKeyState};
+    if (releaseNext_) ++textNext_;
+    releaseNext_ = !releaseNext_;
+  }
+  noteTextTaken();
+  return count;
+}
+
+uint32_t KeyEventQueue::takeText(uint8_t* bytes, uint32_t capacity) {
+  if (releaseNext_) return 0;
+  const auto count = static_cast<uint32_t>(std::min<size_t>(textEnd_ - textNext_, capacity));
+  std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(textNext_), count, bytes);
+  textNext_ += count;
+  noteTextTaken();
   return count;
 }
 

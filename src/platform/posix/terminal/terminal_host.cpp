@@ -87,6 +87,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <utility>
 
 #include "display/cell_glyph.h"
@@ -115,6 +116,26 @@ TerminalSize sizeOf(int fd) {
   TerminalSize size{};
   if (!askSize(fd, size) || size.rows == 0 || size.columns == 0) return {};
   return size;
+}
+
+// True when every byte is printable ASCII (0x20 to 0x7E), each its own glyph in every code
+// page. Eight bytes a step: in w - 0x20.. a byte below 0x20 borrows into its top bit with that
+// bit clear in w, and in w + 0x01.. a byte of 0x7F or more has its top bit set (a carry out of
+// 0xFF follows a byte found already).
+bool printableAscii(const uint8_t* bytes, uint32_t length) {
+  constexpr uint64_t kSpaces = 0x2020202020202020;
+  constexpr uint64_t kOnes = 0x0101010101010101;
+  constexpr uint64_t kTopBits = 0x8080808080808080;
+  uint32_t i = 0;
+  for (; length - i >= 8; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if ((((word - kSpaces) & ~word) | word | (word + kOnes)) & kTopBits) return false;
+  }
+  for (; i < length; ++i) {
+    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
+  }
+  return true;
 }
 
 // The window at open: the terminal's size (the usual one where it tells none), or nothing
@@ -223,10 +244,12 @@ void TerminalHost::writeCells(const uint8_t* characters, uint32_t length, CellPo
   drawn_ = true;
   if (length == 1) {
     grid_.writeCell(start, glyphs[characters[0]], attribute);
-    return;
+  } else if (printableAscii(characters, length)) {
+    grid_.writeAsciiCells(start, characters, length, attribute);
+  } else {
+    grid_.writeCells(start, characters, length, attribute,
+                     [&glyphs](uint8_t byte) { return glyphs[byte]; });
   }
-  grid_.writeCells(start, characters, length, attribute,
-                   [&glyphs](uint8_t byte) { return glyphs[byte]; });
 }
 
 void TerminalHost::fillRows(const CellRectangle& area, uint8_t character, uint16_t attribute) {
@@ -355,10 +378,13 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
   return keys_.take(event);
 }
 
-// The events of the bytes read so far: reading goes on only when they are all taken.
-uint32_t TerminalHost::readInputEvents(InputEvent* events, uint32_t capacity) {
+// The keys of the bytes read so far: reading goes on only when they are all taken.
+ConsoleHost::Keys TerminalHost::takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                                         uint32_t textCapacity) {
   if (keys_.empty()) readInput(0);
-  return keys_.take(events, capacity);
+  const uint32_t typed = keys_.takeText(text, textCapacity);
+  if (typed > 0) return {0, typed};
+  return {keys_.take(events, capacity), 0};
 }
 
 // A resize, a continue or a stalled terminal that takes bytes again ends the wait, and the

@@ -36,8 +36,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   static constexpr std::chrono::milliseconds kReleaseWait{500};
   // How long a frame waits for a terminal that takes no more bytes before it is given up.
   static constexpr int kStalledWriteMilliseconds = 1000;
-  // The most key events one read of the keyboard makes, as many as the device takes at once.
-  static constexpr uint32_t kReadBatch = 32;
+  // The most key events one read of the keyboard makes, presses and releases counted.
+  static constexpr uint32_t kReadBatch = 128;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();
@@ -80,7 +80,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   void setInputMode(uint32_t mode) override;
   uint32_t pendingInputEvents() override;
   bool readInputEvent(InputEvent& event) override;
-  uint32_t readInputEvents(InputEvent* events, uint32_t capacity) override;
+  Keys takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                uint32_t textCapacity) override;
   void addControlHandler(ConsoleControlHandler handler) override;
   void pause() override;
 

@@ -232,11 +232,7 @@ void KeyDecoder::finishSequence(uint8_t final, KeySink& keys) {
     return;
   }
   if (sequence_.length == 0 && sequence_.introducer != Introducer::LinuxConsole) {
-    const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
-    if (!bare.known) return;
-    KeyEvent key = bare.key;
-    if (sequenceAlt_) key.controlKeyState |= ControlKey::kLeftAlt;
-    emit(key, keys);
+    finishBareSequence(final, keys);
     return;
   }
   if (!sequence_.plain() || sequence_.fields() > 2) return;
@@ -253,6 +249,15 @@ void KeyDecoder::finishSequence(uint8_t final, KeySink& keys) {
   if (KeyTable::sequenceKey(sequence_.introducer, final, number, key, formModifiers)) {
     emitNamed(key, modifiers | formModifiers, keys);
   }
+}
+
+void KeyDecoder::finishBareSequence(uint8_t final, KeySink& keys) {
+  sequence_.final = final;
+  const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
+  if (!bare.known) return;
+  KeyEvent key = bare.key;
+  if (sequenceAlt_) key.controlKeyState |= ControlKey::kLeftAlt;
+  emit(key, keys);
 }
 
 // ---- Reply strings ----

@@ -46,11 +46,21 @@ class KeyDecoder {
   }
   // A printable ASCII byte between keys is the commonest of all and is its key at once; every
   // other byte goes through the state machine.
+  // So are the sequences without parameters ("Esc [ D", "Esc O H": the cursor keys), each
+  // told by its final byte.
   void feedByte(uint8_t byte, KeySink& keys) {
-    if (state_ == State::Ground && byte >= 0x20 && byte < 0x7F && !altNext_ &&
-        lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
-      keys.take(printableKey(byte), KeyMotion::Stroke);
-      return;
+    if (state_ == State::Ground) {
+      if (byte >= 0x20 && byte < 0x7F && !altNext_ && lineEnds_ == LineEnds::Terminal &&
+          !encoding_.decoding()) {
+        keys.take(printableKey(byte), KeyMotion::Stroke);
+        return;
+      }
+    } else if (state_ == State::Csi || state_ == State::Ss3) {
+      if (sequence_.length == 0 && bareFinal(byte)) {
+        state_ = State::Ground;
+        finishBareSequence(byte, keys);
+        return;
+      }
     }
     feedOtherByte(byte, keys);
   }
@@ -87,6 +97,15 @@ class KeyDecoder {
 
   const KeyEvent& printableKey(uint8_t byte) const { return printableKeys_[byte - 0x20]; }
 
+  // A final byte that ends a sequence without parameters as a key of the table: for CSI not
+  // "[" (the Linux console's keys follow), "M" (a mouse report follows), nor the finals of
+  // kitty's protocol, which it reads itself.
+  bool bareFinal(uint8_t byte) const {
+    if (byte < 0x40 || byte > 0x7E) return false;
+    return state_ == State::Ss3 || (byte != '[' && byte != 'M' && byte != 'u' && byte != '~' &&
+                                    !kittyKeys_.releasesReported());
+  }
+  void finishBareSequence(uint8_t final, KeySink& keys);
   void feedOtherByte(uint8_t byte, KeySink& keys);
   void groundByte(uint8_t byte, KeySink& keys);
   void escapeByte(uint8_t byte, KeySink& keys);
