@@ -170,50 +170,63 @@ void ScreenBuffer::set(int row, int column, Cell cell) {
   noteChange(row, column, column);
 }
 
-void ScreenBuffer::writeAsciiCells(CellPosition start, const uint8_t* bytes, uint32_t length,
-                                   uint16_t attribute) {
-  int first;
-  int end;
-  if (!runInRow(start, length, first, end)) return;
-  Cell* const cells = widenedRow(start.row, first, end);
-  const uint8_t* const from = bytes + (first - start.column);
-  int column = first;
+// Sixteen cells a step: the bytes interleaved with zeros twice (each becoming a character of 32
+// bits), then with the attribute (and the cell's two bytes of padding, zero), as a processor
+// with vectors of 16 bytes does it in a few instructions; a step whose bytes are not all in
+// 0x20 to 0x7E (b - 0x20 below 0x5F) ends the run.
+int ScreenBuffer::writeAscii(Cell* cells, const uint8_t* bytes, int count, uint16_t attribute) {
+  int column = 0;
 #if defined(__GNUC__)
-  // Sixteen cells a step: the bytes interleaved with zeros twice (each becoming a character of
-  // 32 bits), then with the attribute (and the cell's two bytes of padding, zero), as a
-  // processor with vectors of 16 bytes does it in a few instructions.
-  using Vector8 = uint8_t __attribute__((vector_size(16)));
-  using Vector16 = uint16_t __attribute__((vector_size(16)));
-  using Vector32 = uint32_t __attribute__((vector_size(16)));
-  static_assert(sizeof(Cell) == 8 && offsetof(Cell, attribute) == 4);
-  const Vector8 zero8{};
-  const Vector16 zero16{};
-  const Vector32 attributes{attribute, attribute, attribute, attribute};
-  for (; std::endian::native == std::endian::little && end - column >= 16; column += 16) {
-    Vector8 text;
-    std::memcpy(&text, from + (column - first), sizeof text);
-    const Vector16 halves[2] = {
-        reinterpret_cast<Vector16>(__builtin_shufflevector(text, zero8, 0, 16, 1, 17, 2, 18, 3, 19,
-                                                           4, 20, 5, 21, 6, 22, 7, 23)),
-        reinterpret_cast<Vector16>(__builtin_shufflevector(text, zero8, 8, 24, 9, 25, 10, 26, 11,
-                                                           27, 12, 28, 13, 29, 14, 30, 15, 31))};
-    Cell* to = cells + column;
-    for (const Vector16& half : halves) {
-      const Vector32 quarters[2] = {reinterpret_cast<Vector32>(__builtin_shufflevector(
-                                        half, zero16, 0, 8, 1, 9, 2, 10, 3, 11)),
-                                    reinterpret_cast<Vector32>(__builtin_shufflevector(
-                                        half, zero16, 4, 12, 5, 13, 6, 14, 7, 15))};
-      for (const Vector32& quarter : quarters) {
-        const Vector32 pairs[2] = {__builtin_shufflevector(quarter, attributes, 0, 4, 1, 5),
-                                   __builtin_shufflevector(quarter, attributes, 2, 6, 3, 7)};
-        std::memcpy(static_cast<void*>(to), pairs, sizeof pairs);
-        to += 4;
-      }
+  if constexpr (std::endian::native == std::endian::little) {
+    using Vector8 = uint8_t __attribute__((vector_size(16)));
+    using Vector16 = uint16_t __attribute__((vector_size(16)));
+    using Vector32 = uint32_t __attribute__((vector_size(16)));
+    using Lanes = uint64_t __attribute__((vector_size(16)));
+    static_assert(sizeof(Cell) == 8 && offsetof(Cell, attribute) == 4);
+    const Vector8 zero8{};
+    const Vector16 zero16{};
+    const Vector32 attributes{attribute, attribute, attribute, attribute};
+    // The characters of four cells, then the four cells themselves.
+    const auto putQuarter = [&attributes](Cell* to, Vector16 quarter) {
+      const Vector32 characters = reinterpret_cast<Vector32>(quarter);
+      const Vector32 low = __builtin_shufflevector(characters, attributes, 0, 4, 1, 5);
+      const Vector32 high = __builtin_shufflevector(characters, attributes, 2, 6, 3, 7);
+      std::memcpy(static_cast<void*>(to), &low, sizeof low);
+      std::memcpy(static_cast<void*>(to + 2), &high, sizeof high);
+    };
+    const auto putHalf = [&](Cell* to, Vector8 half) {
+      const Vector16 words = reinterpret_cast<Vector16>(half);
+      putQuarter(to, __builtin_shufflevector(words, zero16, 0, 8, 1, 9, 2, 10, 3, 11));
+      putQuarter(to + 4, __builtin_shufflevector(words, zero16, 4, 12, 5, 13, 6, 14, 7, 15));
+    };
+    const auto printable = [](Vector8 text) {
+      const Lanes outside = reinterpret_cast<Lanes>((text - 0x20) > 0x5E);
+      return (outside[0] | outside[1]) == 0;
+    };
+    for (; count - column >= 16; column += 16) {
+      Vector8 text;
+      std::memcpy(&text, bytes + column, sizeof text);
+      if (!printable(text)) return column;
+      putHalf(cells + column, __builtin_shufflevector(text, zero8, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                      20, 5, 21, 6, 22, 7, 23));
+      putHalf(cells + column + 8, __builtin_shufflevector(text, zero8, 8, 24, 9, 25, 10, 26, 11, 27,
+                                                          12, 28, 13, 29, 14, 30, 15, 31));
+    }
+    if (count - column >= 8) {
+      Vector8 text = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
+                      0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};
+      std::memcpy(&text, bytes + column, 8);
+      if (!printable(text)) return column;
+      putHalf(cells + column, __builtin_shufflevector(text, zero8, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                      20, 5, 21, 6, 22, 7, 23));
+      column += 8;
     }
   }
 #endif
-  for (; column < end; ++column) cells[column] = {from[column - first], attribute};
-  noteChange(start.row, first, end - 1);
+  for (; column < count && bytes[column] >= 0x20 && bytes[column] <= 0x7E; ++column) {
+    cells[column] = {bytes[column], attribute};
+  }
+  return column;
 }
 
 // ---- Scrolling ----

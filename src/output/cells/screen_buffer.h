@@ -88,14 +88,11 @@ class ScreenBuffer {
   // `length` cells of one row from `start` on become the characters `glyphOf(bytes[i])` in
   // `attribute`, as writeCharacter and writeAttribute would make them one by one. The cells
   // written count as changed, without a look at what they held: text is rarely written over
-  // itself.
+  // itself. glyphOf gives every printable ASCII byte (0x20 to 0x7E) as itself, as every code
+  // page does: a run of nothing else, the commonest text, is written without it.
   template <typename GlyphOf>
   void writeCells(CellPosition start, const uint8_t* bytes, uint32_t length, uint16_t attribute,
                   GlyphOf glyphOf);
-  // As writeCells, for bytes that are printable ASCII (0x20 to 0x7E), each its own character
-  // in every code page: the commonest text of all, written without a look at a table.
-  void writeAsciiCells(CellPosition start, const uint8_t* bytes, uint32_t length,
-                       uint16_t attribute);
   // One cell, as writeCells writes a run of one: the commonest write, a typed key's echo.
   void writeCell(CellPosition cell, char32_t character, uint16_t attribute) {
     if (!contains(cell.row, cell.column)) return;
@@ -163,6 +160,10 @@ class ScreenBuffer {
   // The row's own cells made as far as `end`: those from its width up to `blankEnd` become the
   // initial cell, those from `blankEnd` to `end` are left for the caller to write, every one.
   Cell* widenedRow(int row, int blankEnd, int end);
+  // Cells become the bytes as characters in `attribute`, from the first of `count` on, while the
+  // bytes are printable ASCII (0x20 to 0x7E): the number written, which may stop up to 15
+  // short of the first byte that is not.
+  static int writeAscii(Cell* cells, const uint8_t* bytes, int count, uint16_t attribute);
   // The columns [first, end) of a run of `length` cells from `start` that lie inside the
   // buffer; false when none does.
   bool runInRow(CellPosition start, uint32_t length, int& first, int& end) const {
@@ -226,8 +227,10 @@ void ScreenBuffer::writeCells(CellPosition start, const uint8_t* bytes, uint32_t
   int end;
   if (!runInRow(start, length, first, end)) return;
   Cell* const cells = widenedRow(start.row, first, end);
-  for (int column = first; column < end; ++column) {
-    cells[column] = {glyphOf(bytes[column - start.column]), attribute};
+  const uint8_t* const from = bytes + (first - start.column);
+  for (int column = first + writeAscii(cells + first, from, end - first, attribute); column < end;
+       ++column) {
+    cells[column] = {glyphOf(from[column - first]), attribute};
   }
   noteChange(start.row, first, end - 1);
 }

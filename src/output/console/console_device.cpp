@@ -308,9 +308,17 @@ int ConsoleDevice::nextKey() {
       }
     }
     const InputEvent& event = events_[nextEvent_++];
-    if (event.type != InputEvent::Type::Key) continue;
+    if (event.type == InputEvent::Type::Other) continue;
     const int key = editorKeyOf(event.key);
     if (key != kNoKey) return key;
+    // A stroke's release counts for Alt alone (editorKeyOf): it delivers the composed byte.
+    if (event.type == InputEvent::Type::KeyStroke &&
+        event.key.virtualKeyCode == VirtualKey::kMenu) {
+      KeyEvent release = event.key;
+      release.keyDown = false;
+      const int composed = editorKeyOf(release);
+      if (composed != kNoKey) return composed;
+    }
   }
 }
 

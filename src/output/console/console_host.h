@@ -153,9 +153,11 @@ constexpr bool typesItsCharacter(const KeyEvent& key) {
          key.virtualKeyCode != VirtualKey::kDivide;
 }
 
-// One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key.
+// One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key. A
+// KeyStroke, which only takeKeys hands over, is a press and its release in one record (for a
+// keyboard that reports no releases); its key is the press.
 struct InputEvent {
-  enum class Type { Key, Other };
+  enum class Type { Key, Other, KeyStroke };
   Type type = Type::Other;
   KeyEvent key;
 };
@@ -227,10 +229,10 @@ class ConsoleHost {
   virtual bool readInputEvent(InputEvent& event) = 0;
   // What a line editor takes in one look at the input, oldest first: a run of keys that type
   // their character (typesItsCharacter), each pressed and released, as their bytes, up to
-  // `textCapacity` of them; else up to `capacity` events (ReadConsoleInput of several at once).
-  // Nothing when none is waiting. A host hands over only events it has already read from its
-  // keyboard, so that what follows the line stays with the console. By default one event, no
-  // text.
+  // `textCapacity` of them; else up to `capacity` events (ReadConsoleInput of several at once),
+  // a key pressed and released perhaps as one KeyStroke. Nothing when none is waiting. A host hands
+  // over only events it has already read from its keyboard, so that what follows the line stays
+  // with the console. By default one event, no text.
   struct Keys {
     uint32_t events = 0;     // events taken into `events`
     uint32_t textBytes = 0;  // bytes taken into `text`

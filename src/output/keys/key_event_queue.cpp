@@ -28,38 +28,45 @@ bool KeyEventQueue::take(InputEvent& event) {
 }
 
 uint32_t KeyEventQueue::take(InputEvent* events, uint32_t capacity) {
-  const uint32_t fromText = takeTextEvents(events, capacity);
-  if (textNext_ != textEnd_) return fromText;
-  const uint32_t count = std::min(static_cast<uint32_t>(end_ - next_), capacity - fromText);
-  std::copy_n(events_.begin() + static_cast<std::ptrdiff_t>(next_), count, events + fromText);
-  next_ += count;
-  if (next_ == end_) next_ = end_ = 0;
-  return fromText + count;
-}
-
-// The run of typing keys as their events: each key's press, then its release.
-uint32_t KeyEventQueue::takeTextEvents(InputEvent* events, uint32_t capacity) {
   uint32_t count = 0;
-  while (count < capacity && textNext_ != textEnd_) {
-    InputEvent& event = events[count++];
-    event.type = InputEvent::Type::Key;
-    const TextKey& key = textKeys_[textNext_];
-    event.key = {!releaseNext_,       key.repeatCount,  key.virtualKeyCode,
-                 key.virtualScanCode, text_[textNext_], key.controlKeyState};
-    if (releaseNext_) ++textNext_;
-    releaseNext_ = !releaseNext_;
+  for (; count < capacity && next_ != end_; ++count) {
+    const InputEvent& queued = events_[next_];
+    InputEvent& event = events[count];
+    event = queued;
+    if (queued.type == InputEvent::Type::KeyStroke) {
+      event.type = InputEvent::Type::Key;
+      event.key.keyDown = !releaseNext_;
+      releaseNext_ = !releaseNext_;
+      if (releaseNext_) continue;
+    }
+    ++next_;
   }
-  noteTextTaken();
+  pending_ -= count;
+  noteTaken();
   return count;
 }
 
-uint32_t KeyEventQueue::takeText(uint8_t* bytes, uint32_t capacity) {
-  if (releaseNext_) return 0;
-  const auto count = static_cast<uint32_t>(std::min<size_t>(textEnd_ - textNext_, capacity));
-  std::copy_n(text_.begin() + static_cast<std::ptrdiff_t>(textNext_), count, bytes);
-  textNext_ += count;
-  noteTextTaken();
-  return count;
+ConsoleHost::Keys KeyEventQueue::takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                                          uint32_t textCapacity) {
+  if (next_ == end_) return {};
+  if (releaseNext_) return {take(events, std::min(capacity, 1u)), 0};  // a half-taken stroke
+  uint32_t typed = 0;
+  while (typed < textCapacity && next_ != end_ && typingAtHead()) {
+    text[typed++] = events_[next_++].key.character;
+  }
+  if (typed > 0) {
+    pending_ -= 2 * typed;
+    noteTaken();
+    return {0, typed};
+  }
+  uint32_t count = 0;
+  while (count < capacity && next_ != end_ && !typingAtHead()) {
+    const InputEvent& event = events_[next_++];
+    pending_ -= event.type == InputEvent::Type::KeyStroke ? 2 : 1;
+    events[count++] = event;
+  }
+  noteTaken();
+  return {count, 0};
 }
 
 KeyEvent KeyEventQueue::enterKey() {

@@ -17,23 +17,26 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key);
 
 class KeyEventQueue {
  public:
-  // Queues the press and the release of `key` behind the events already waiting. A key that
-  // types its character (typesItsCharacter) joins the run of such keys at the head of the
-  // queue while no other event waits behind it, so that it can be taken as its byte.
+  // Queues the press and the release of `key` behind the events already waiting, as one
+  // record (a KeyStroke).
   void queueStroke(const KeyEvent& key) {
-    if (next_ == end_ && textEnd_ < kTextRoom && typesItsCharacter(key)) {
-      text_[textEnd_] = key.character;
-      textKeys_[textEnd_++] = {key.virtualKeyCode, key.virtualScanCode, key.repeatCount,
-                               key.controlKeyState};
-      return;
-    }
-    if (end_ + 2 > capacity_) grow();
-    place(key, true);
-    place(key, false);
+    if (end_ == capacity_) grow();
+    InputEvent& event = events_[end_++];
+    event.type = InputEvent::Type::KeyStroke;
+    event.key = key;
+    event.key.keyDown = true;
+    pending_ += 2;
   }
   // Queues one event, a press (keyDown) or a release of `key`: for a host whose keyboard tells
   // the two apart.
-  void queue(const KeyEvent& key, bool keyDown) { push(key, keyDown); }
+  void queue(const KeyEvent& key, bool keyDown) {
+    if (end_ == capacity_) grow();
+    InputEvent& event = events_[end_++];
+    event.type = InputEvent::Type::Key;
+    event.key = key;
+    event.key.keyDown = keyDown;
+    ++pending_;
+  }
   // The end of input, or a read that failed: queues an Enter. Each later call stands for one
   // more wait after the end and queues one more Enter.
   void finish();
@@ -41,39 +44,30 @@ class KeyEventQueue {
   bool ended() const { return ended_; }
 
   // The events waiting, presses and releases each counted.
-  uint32_t pending() const {
-    return static_cast<uint32_t>(end_ - next_ + 2 * (textEnd_ - textNext_) -
-                                 (releaseNext_ ? 1 : 0));
-  }
-  bool empty() const { return next_ == end_ && textNext_ == textEnd_; }
+  uint32_t pending() const { return pending_; }
+  bool empty() const { return next_ == end_; }
   // Takes the oldest event; false when none is waiting.
   bool take(InputEvent& event);
-  // Takes up to `capacity` of the oldest events; the number taken.
+  // Takes up to `capacity` of the oldest events, a stroke as its press and its release; the
+  // number taken.
   uint32_t take(InputEvent* events, uint32_t capacity);
-  // Takes up to `capacity` keys that type their character from the head of the queue, as their
-  // bytes, each key's press and release at once; the number taken (0 when the oldest event is
-  // no such key, or the release of one already half taken).
-  uint32_t takeText(uint8_t* bytes, uint32_t capacity);
+  // What a line editor takes (ConsoleHost::takeKeys): the keys at the head of the queue that
+  // type their character, as their bytes; else the events up to the next such key, a stroke as
+  // one record.
+  ConsoleHost::Keys takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                             uint32_t textCapacity);
 
   // Enter as a key press carries it: the CR byte, no modifier.
   static KeyEvent enterKey();
 
  private:
-  void push(const KeyEvent& key, bool keyDown) {
-    if (end_ == capacity_) grow();
-    place(key, keyDown);
-  }
-  // One event behind the others, where there is room for it.
-  void place(const KeyEvent& key, bool keyDown) {
-    InputEvent& event = events_[end_++];
-    event.type = InputEvent::Type::Key;
-    event.key = key;
-    event.key.keyDown = keyDown;
-  }
   void grow();
-  uint32_t takeTextEvents(InputEvent* events, uint32_t capacity);
-  void noteTextTaken() {
-    if (textNext_ == textEnd_) textNext_ = textEnd_ = 0;
+  void noteTaken() {
+    if (next_ == end_) next_ = end_ = 0;
+  }
+  bool typingAtHead() const {
+    const InputEvent& head = events_[next_];
+    return head.type == InputEvent::Type::KeyStroke && typesItsCharacter(head.key);
   }
 
   // The events made, oldest first: from next_ up to end_ not yet taken. Once all are taken the
@@ -83,21 +77,7 @@ class KeyEventQueue {
   size_t capacity_ = 0;  // events_.size()
   size_t next_ = 0;
   size_t end_ = 0;
-  bool ended_ = false;  // the input has ended
-
-  // The run of keys that type their character, ahead of every event above: text_[textNext_]
-  // to text_[textEnd_ - 1] their bytes, textKeys_ the rest of each key (for a reader of
-  // events). Neither is initialised: only what was queued is read.
-  struct TextKey {
-    uint16_t virtualKeyCode;
-    uint16_t virtualScanCode;
-    uint16_t repeatCount;
-    uint32_t controlKeyState;
-  };
-  static constexpr size_t kTextRoom = 256;
-  std::array<uint8_t, kTextRoom> text_;
-  std::array<TextKey, kTextRoom> textKeys_;
-  size_t textNext_ = 0;
-  size_t textEnd_ = 0;
-  bool releaseNext_ = false;  // the key at textNext_ was pressed: its release is next
+  uint32_t pending_ = 0;      // presses and releases waiting
+  bool releaseNext_ = false;  // the stroke at next_ was taken as its press: its release is next
+  bool ended_ = false;        // the input has ended
 };

@@ -118,26 +118,6 @@ TerminalSize sizeOf(int fd) {
   return size;
 }
 
-// True when every byte is printable ASCII (0x20 to 0x7E), each its own glyph in every code
-// page. Eight bytes a step: in w - 0x20.. a byte below 0x20 borrows into its top bit with that
-// bit clear in w, and in w + 0x01.. a byte of 0x7F or more has its top bit set (a carry out of
-// 0xFF follows a byte found already).
-bool printableAscii(const uint8_t* bytes, uint32_t length) {
-  constexpr uint64_t kSpaces = 0x2020202020202020;
-  constexpr uint64_t kOnes = 0x0101010101010101;
-  constexpr uint64_t kTopBits = 0x8080808080808080;
-  uint32_t i = 0;
-  for (; length - i >= 8; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if ((((word - kSpaces) & ~word) | word | (word + kOnes)) & kTopBits) return false;
-  }
-  for (; i < length; ++i) {
-    if (bytes[i] < 0x20 || bytes[i] > 0x7E) return false;
-  }
-  return true;
-}
-
 // The window at open: the terminal's size (the usual one where it tells none), or nothing
 // (0 × 0) where `fd` is no terminal. One ioctl tells both.
 TerminalSize windowAtOpen(int fd) {
@@ -244,8 +224,6 @@ void TerminalHost::writeCells(const uint8_t* characters, uint32_t length, CellPo
   drawn_ = true;
   if (length == 1) {
     grid_.writeCell(start, glyphs[characters[0]], attribute);
-  } else if (printableAscii(characters, length)) {
-    grid_.writeAsciiCells(start, characters, length, attribute);
   } else {
     grid_.writeCells(start, characters, length, attribute,
                      [&glyphs](uint8_t byte) { return glyphs[byte]; });
@@ -382,9 +360,7 @@ bool TerminalHost::readInputEvent(InputEvent& event) {
 ConsoleHost::Keys TerminalHost::takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
                                          uint32_t textCapacity) {
   if (keys_.empty()) readInput(0);
-  const uint32_t typed = keys_.takeText(text, textCapacity);
-  if (typed > 0) return {0, typed};
-  return {keys_.take(events, capacity), 0};
+  return keys_.takeKeys(events, capacity, text, textCapacity);
 }
 
 // A resize, a continue or a stalled terminal that takes bytes again ends the wait, and the
@@ -457,20 +433,25 @@ void TerminalHost::noteWaitingBytes(int least) {
 
 // One byte at a time, up to the first key that may end the line: one whose byte is Enter's 13,
 // or an Alt key (its release types the code composed on the keypad, which may be 13); else up
-// to a device's batch of keys, or the bytes known to be there. While the releases of keys held
-// are awaited, one key at a time. A byte typed before raw mode is read as it was typed
-// (typed_ahead.h).
+// to kReadBatch bytes, or the bytes known to be there. The two bytes after an Esc that begins
+// a key are read together: they belong to that key (Alt with a character never ends the line)
+// or, as the last of a short sequence, end it. While the releases of keys held are awaited,
+// one key at a time. A byte typed before raw mode is read as it was typed (typed_ahead.h).
 void TerminalHost::readBytes() {
-  const uint32_t queued = keys_.pending();
   lineMayEnd_ = false;
-  while (unreadBytes_ > 0 && !lineMayEnd_ && keys_.pending() - queued < kReadBatch) {
-    uint8_t byte = 0;
-    const ssize_t count = ::read(inputFd_, &byte, 1);
-    if (count == 1) {
-      --unreadBytes_;
+  int budget = kReadBatch;
+  while (unreadBytes_ > 0 && !lineMayEnd_ && budget > 0) {
+    uint8_t bytes[2];
+    const size_t wanted = unreadBytes_ >= 2 && decoder_.afterEscape() && !awaitingReleases_ ? 2 : 1;
+    const ssize_t count = ::read(inputFd_, bytes, wanted);
+    if (count > 0) {
+      unreadBytes_ -= static_cast<int>(count);
+      budget -= static_cast<int>(count);
       readSinceWait_ = true;
-      decoder_.feedByte(keysRaw_ ? TypedAhead::take(byte) : byte, *this);
-      if (pendingSignal_ != 0) signalAfterReleases();
+      for (ssize_t i = 0; i < count; ++i) {
+        decoder_.feedByte(keysRaw_ ? TypedAhead::take(bytes[i]) : bytes[i], *this);
+        if (pendingSignal_ != 0) signalAfterReleases();
+      }
     } else if (count < 0 && errno == EINTR) {
       return;  // the caller looks again
     } else {
@@ -513,6 +494,13 @@ void TerminalHost::endOfInput() {
 // The one place where a signal key sent as a sequence is taken: its press becomes the signal.
 void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
   constexpr uint8_t kEnterByte = 13;
+  // The commonest key first: a stroke that neither may end the line nor is a signal key.
+  if (motion == KeyMotion::Stroke && key.character != kEnterByte &&
+      key.virtualKeyCode != VirtualKey::kMenu && !awaitingReleases_ &&
+      !signalKeys_.isSignalKey(key.character)) {
+    keys_.queueStroke(key);
+    return;
+  }
   if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu || awaitingReleases_) {
     lineMayEnd_ = true;
   }

@@ -36,8 +36,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   static constexpr std::chrono::milliseconds kReleaseWait{500};
   // How long a frame waits for a terminal that takes no more bytes before it is given up.
   static constexpr int kStalledWriteMilliseconds = 1000;
-  // The most key events one read of the keyboard makes, presses and releases counted.
-  static constexpr uint32_t kReadBatch = 128;
+  // The most bytes one read of the keyboard takes before the device has the keys they make.
+  static constexpr int kReadBatch = 128;
 
   // The console on standard input and standard output, in the locale's encoding.
   TerminalHost();

@@ -55,6 +55,10 @@ class KeyDecoder {
         keys.take(printableKey(byte), KeyMotion::Stroke);
         return;
       }
+    } else if (state_ == State::Escape && (byte == '[' || byte == 'O')) {
+      startSequence(byte == '[' ? State::Csi : State::Ss3,
+                    byte == '[' ? KeyTable::Introducer::Csi : KeyTable::Introducer::Ss3, false);
+      return;
     } else if (state_ == State::Csi || state_ == State::Ss3) {
       if (sequence_.length == 0 && bareFinal(byte)) {
         state_ = State::Ground;
@@ -67,6 +71,9 @@ class KeyDecoder {
   // True while an Esc, alone or opening an unfinished sequence, waits for what follows it. A
   // reply string waits for its end without a time-out.
   bool awaitsSequence() const { return state_ != State::Ground && state_ < State::String; }
+  // True right after an Esc that begins a key: the next byte belongs to the same key (Alt with
+  // it, or a sequence), so that key cannot end a line.
+  bool afterEscape() const { return state_ == State::Escape; }
   // True while a terminal that reports releases has keys down (kitty_keys.h).
   bool keysHeld() const { return kittyKeys_.keysHeld(); }
   // Nothing more came in time: a lone Esc is the Esc key, "Esc [" and "Esc O" are Alt with

@@ -4,6 +4,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <initializer_list>
+
 #include "session/write_all.h"
 
 namespace {
@@ -63,10 +65,14 @@ bool KeyboardModes::takeReleaseForFrame() {
 
 void KeyboardModes::SignalKeys::takeFrom(const termios* settings) {
   on_ = settings != nullptr && (settings->c_lflag & ISIG) != 0;
+  for (uint64_t& word : keys_) word = 0;
   if (!on_) return;
   interrupt_ = settings->c_cc[VINTR];
   quit_ = settings->c_cc[VQUIT];
   suspend_ = settings->c_cc[VSUSP];
+  for (const uint8_t key : {interrupt_, quit_, suspend_}) {
+    if (key != _POSIX_VDISABLE) keys_[key >> 6] |= uint64_t{1} << (key & 63);
+  }
 }
 
 int KeyboardModes::SignalKeys::signalOf(uint8_t character) const {

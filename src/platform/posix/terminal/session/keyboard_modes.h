@@ -59,10 +59,15 @@ class SignalKeys {
   // The characters of a terminal with these settings; none without settings.
   void takeFrom(const termios* settings);
   int signalOf(uint8_t character) const;
+  // True when signalOf(character) is not 0, in a few instructions: asked of every key.
+  bool isSignalKey(uint8_t character) const {
+    return ((keys_[character >> 6] >> (character & 63)) & 1) != 0;
+  }
 
  private:
   bool on_ = false;  // ISIG
   uint8_t interrupt_ = 0, quit_ = 0, suspend_ = 0;
+  uint64_t keys_[4] = {};  // a bit for each character that is a signal key
 };
 void signalForeground(int fd, int signal);
 
