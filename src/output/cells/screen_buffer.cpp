@@ -317,10 +317,24 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
 // scrolling as text runs off its bottom): the rows' places rotate, and the rows that come in at
 // the bottom are filled.
 void ScreenBuffer::moveWholeBufferUp(int rows, Cell fill) {
-  std::rotate(lineOf_.begin(), lineOf_.begin() + rows, lineOf_.end());
+  int* const places = lineOf_.data();
+  if (rows == 1) {
+    const int top = places[0];
+    std::memmove(places, places + 1, static_cast<size_t>(rows_ - 1) * sizeof *places);
+    places[rows_ - 1] = top;
+  } else {
+    std::rotate(places, places + rows, places + rows_);
+  }
+  const bool blank = fill == initial_;
   for (int row = rows_ - rows; row < rows_; ++row) {
-    fillRow(row, fill);
-    line(row).changed = {0, columns_ - 1};
+    Row& line = this->line(row);
+    if (blank) {
+      if (line.width != 0) --rowsWithCells_;
+      line.width = 0;
+    } else {
+      fillRow(row, fill);
+    }
+    line.changed = {0, columns_ - 1};
   }
   rowsMovedUp_ = std::min(rowsMovedUp_ + rows, rows_);
   changedTop_ = 0;

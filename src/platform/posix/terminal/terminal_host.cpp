@@ -448,8 +448,15 @@ void TerminalHost::readBytes() {
       unreadBytes_ -= static_cast<int>(count);
       budget -= static_cast<int>(count);
       readSinceWait_ = true;
+      if (keysRaw_) {
+        for (ssize_t i = 0; i < count; ++i) bytes[i] = TypedAhead::take(bytes[i]);
+      }
+      if (count == 2 && decoder_.feedBareSequence(bytes[0], bytes[1], *this)) {
+        if (pendingSignal_ != 0) signalAfterReleases();
+        continue;
+      }
       for (ssize_t i = 0; i < count; ++i) {
-        decoder_.feedByte(keysRaw_ ? TypedAhead::take(bytes[i]) : bytes[i], *this);
+        decoder_.feedByte(bytes[i], *this);
         if (pendingSignal_ != 0) signalAfterReleases();
       }
     } else if (count < 0 && errno == EINTR) {

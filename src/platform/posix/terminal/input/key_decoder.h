@@ -71,6 +71,21 @@ class KeyDecoder {
   // True while an Esc, alone or opening an unfinished sequence, waits for what follows it. A
   // reply string waits for its end without a time-out.
   bool awaitsSequence() const { return state_ != State::Ground && state_ < State::String; }
+  // The two bytes that followed such an Esc, read together, when they end a sequence without
+  // parameters: its key at once, and true; else false, and nothing is fed.
+  bool feedBareSequence(uint8_t first, uint8_t second, KeySink& keys) {
+    if ((first == '[' || first == 'O') && second >= 0x40 && second <= 0x7E &&
+        (first == 'O' || (second != '[' && second != 'M' && second != 'u' && second != '~' &&
+                          !kittyKeys_.releasesReported()))) {
+      state_ = State::Ground;
+      sequence_.introducer = first == '[' ? KeyTable::Introducer::Csi : KeyTable::Introducer::Ss3;
+      sequence_.length = 0;
+      sequenceAlt_ = false;
+      finishBareSequence(second, keys);
+      return true;
+    }
+    return false;
+  }
   // True right after an Esc that begins a key: the next byte belongs to the same key (Alt with
   // it, or a sequence), so that key cannot end a line.
   bool afterEscape() const { return state_ == State::Escape; }
