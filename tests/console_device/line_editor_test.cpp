@@ -33,6 +33,13 @@ MemoryConsoleSetup promptConsole() {
           .ansiCodePage = 1251};
 }
 
+// The same console with keys handed over grouped (the typed text as bytes, a press and its
+// release as one record), as the terminal host hands them over.
+MemoryConsoleSetup grouped(MemoryConsoleSetup setup) {
+  setup.groupsKeys = true;
+  return setup;
+}
+
 struct Prompted : OpenDevice {
   explicit Prompted(const MemoryConsoleSetup& setup = promptConsole()) : OpenDevice(setup) {
     device.clearWindow();
@@ -99,18 +106,22 @@ void PrintTo(const EditCase& example, std::ostream* out) {
 
 class LineEditor : public ::testing::TestWithParam<EditCase> {};
 
+// Whether the keys come one event at a time or grouped, the line and the screen are the same.
 TEST_P(LineEditor, EditsTheLineByTheKeyTable) {
   const EditCase& example = GetParam();
-  Prompted console;
-  for (const Step& step : example.keys) step.act(console.host);
+  for (const bool groupsKeys : {false, true}) {
+    SCOPED_TRACE(groupsKeys ? "keys grouped" : "one event at a time");
+    Prompted console(groupsKeys ? grouped(promptConsole()) : promptConsole());
+    for (const Step& step : example.keys) step.act(console.host);
 
-  const std::span<const uint8_t> line = console.device.readLine();
+    const std::span<const uint8_t> line = console.device.readLine();
 
-  EXPECT_EQ(console.line(), example.line);
-  EXPECT_EQ(std::string(line.begin(), line.end()), example.line);
-  EXPECT_EQ(console.device.state().lineCursor, 0);
-  EXPECT_EQ(console.host.windowLines(), example.window);
-  EXPECT_EQ(console.host.cursor(), example.cursor);
+    EXPECT_EQ(console.line(), example.line);
+    EXPECT_EQ(std::string(line.begin(), line.end()), example.line);
+    EXPECT_EQ(console.device.state().lineCursor, 0);
+    EXPECT_EQ(console.host.windowLines(), example.window);
+    EXPECT_EQ(console.host.cursor(), example.cursor);
+  }
 }
 
 std::string nameOf(const ::testing::TestParamInfo<EditCase>& info) {
@@ -398,35 +409,48 @@ TEST(LineEditorEcho, StartsAtTheConsolesCursor) {
 
 // A window exactly 127 columns wide: 254 bytes fill two rows and the wrap leaves the cursor at
 // the start of the third.
+MemoryConsoleSetup wideConsole(bool groupsKeys) {
+  return {.bufferColumns = 127,
+          .bufferRows = 4,
+          .window = {0, 0, 126, 3},
+          .attributes = 0x1E,
+          .groupsKeys = groupsKeys};
+}
+
 TEST(LineEditorLimit, BytesBeyondThe254thAreDroppedWithoutEcho) {
-  OpenDevice console(
-      {.bufferColumns = 127, .bufferRows = 4, .window = {0, 0, 126, 3}, .attributes = 0x1E});
-  console.device.clearWindow();
-  console.host.typeText(std::string(254, 'a'));
-  console.host.typeText("bc");
-  console.host.pressKey(Key::Enter);
+  for (const bool groupsKeys : {false, true}) {
+    SCOPED_TRACE(groupsKeys ? "keys grouped" : "one event at a time");
+    OpenDevice console(wideConsole(groupsKeys));
+    console.device.clearWindow();
+    console.host.typeText(std::string(250, 'a'));
+    console.host.typeText("bcdefg");  // one run of text across the limit
+    console.host.typeText("hi");
+    console.host.pressKey(Key::Enter);
 
-  console.device.readLine();
+    console.device.readLine();
 
-  EXPECT_EQ(console.line(), std::string(254, 'a') + "\r\n");
-  EXPECT_EQ(console.device.state().lineLength, 256);
-  EXPECT_THAT(console.host.windowLines(),
-              ElementsAre(std::string(127, 'a'), std::string(127, 'a'), "", ""));
-  EXPECT_EQ(console.host.cursor(), (CellPosition{0, 3}));
+    EXPECT_EQ(console.line(), std::string(250, 'a') + "bcde\r\n");
+    EXPECT_EQ(console.device.state().lineLength, 256);
+    EXPECT_THAT(console.host.windowLines(),
+                ElementsAre(std::string(127, 'a'), std::string(123, 'a') + "bcde", "", ""));
+    EXPECT_EQ(console.host.cursor(), (CellPosition{0, 3}));
+  }
 }
 
 TEST(LineEditorLimit, AFullLineCanStillBeOvertyped) {
-  OpenDevice console(
-      {.bufferColumns = 127, .bufferRows = 4, .window = {0, 0, 126, 3}, .attributes = 0x1E});
-  console.device.clearWindow();
-  console.host.typeText(std::string(254, 'a'));
-  console.host.pressKey(Key::Left);
-  console.host.typeText("yz");
-  console.host.pressKey(Key::Enter);
+  for (const bool groupsKeys : {false, true}) {
+    SCOPED_TRACE(groupsKeys ? "keys grouped" : "one event at a time");
+    OpenDevice console(wideConsole(groupsKeys));
+    console.device.clearWindow();
+    console.host.typeText(std::string(254, 'a'));
+    console.host.pressKey(Key::Left);
+    console.host.typeText("yz");
+    console.host.pressKey(Key::Enter);
 
-  console.device.readLine();
+    console.device.readLine();
 
-  EXPECT_EQ(console.line(), std::string(253, 'a') + "y\r\n");
+    EXPECT_EQ(console.line(), std::string(253, 'a') + "y\r\n");
+  }
 }
 
 // ---- Waiting ----

@@ -101,7 +101,8 @@ MemoryConsoleHost::MemoryConsoleHost(const MemoryConsoleSetup& setup)
       outputCodePage_(setup.outputCodePage),
       ansiCodePage_(setup.ansiCodePage),
       inputMode_(setup.inputMode),
-      console_(setup.console) {}
+      console_(setup.console),
+      groupsKeys_(setup.groupsKeys) {}
 
 // ---- ConsoleHost: the screen ----
 
@@ -202,6 +203,48 @@ bool MemoryConsoleHost::readInputEvent(InputEvent& event) {
   input_.pop_front();
   pausesOnEmptyQueue_ = 0;
   return true;
+}
+
+bool MemoryConsoleHost::strokeAt(size_t index) const {
+  if (index + 1 >= input_.size()) return false;
+  const ScriptedEvent& press = input_[index];
+  const ScriptedEvent& release = input_[index + 1];
+  if (press.idlePolls > 0 || release.idlePolls > 0 || press.event.type != InputEvent::Type::Key ||
+      release.event.type != InputEvent::Type::Key || !press.event.key.keyDown) {
+    return false;
+  }
+  KeyEvent released = press.event.key;
+  released.keyDown = false;
+  return release.event.key == released;
+}
+
+ConsoleHost::Keys MemoryConsoleHost::takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                                              uint32_t textCapacity) {
+  if (!groupsKeys_) return ConsoleHost::takeKeys(events, capacity, text, textCapacity);
+  if (pendingInputEvents() == 0) return {};
+  codePagesWhileReading_.push_back(outputCodePage_);
+  pausesOnEmptyQueue_ = 0;
+  Keys taken;
+  while (taken.textBytes < textCapacity && strokeAt(0) &&
+         typesItsCharacter(input_.front().event.key)) {
+    text[taken.textBytes++] = input_.front().event.key.character;
+    input_.erase(input_.begin(), input_.begin() + 2);
+  }
+  if (taken.textBytes > 0) return taken;
+  while (taken.events < capacity && !input_.empty() && input_.front().idlePolls == 0) {
+    InputEvent& event = events[taken.events++];
+    event = input_.front().event;
+    if (strokeAt(0)) {
+      if (typesItsCharacter(event.key)) {
+        --taken.events;  // text: the next call's
+        break;
+      }
+      event.type = InputEvent::Type::KeyStroke;
+      input_.pop_front();
+    }
+    input_.pop_front();
+  }
+  return taken;
 }
 
 void MemoryConsoleHost::addControlHandler(ConsoleControlHandler handler) {

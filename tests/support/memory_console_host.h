@@ -36,6 +36,10 @@ struct MemoryConsoleSetup {
   uint32_t ansiCodePage = 1251;
   uint32_t inputMode = 0x01F7;  // the Windows default, processed input on
   bool console = true;          // false: standard output is not a console
+  // takeKeys hands keys over grouped, as a terminal host does: the keys at the head that type
+  // their character as their bytes, a press followed by its release as one KeyStroke. Else
+  // one event a call, as a Windows console gives them.
+  bool groupsKeys = false;
 };
 
 // Keys of the scripted keyboard, by their place on a PC keyboard.
@@ -143,6 +147,8 @@ class MemoryConsoleHost : public ConsoleHost {
   void setInputMode(uint32_t mode) override { inputMode_ = mode; }
   uint32_t pendingInputEvents() override;
   bool readInputEvent(InputEvent& event) override;
+  Keys takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                uint32_t textCapacity) override;
   void addControlHandler(ConsoleControlHandler handler) override;
   void pause() override;
 
@@ -216,6 +222,9 @@ class MemoryConsoleHost : public ConsoleHost {
   };
 
   void followCursor();
+  // True when the events at `index` and after it are a key's press and its release, both
+  // ready to be taken (no idle poll before either).
+  bool strokeAt(size_t index) const;
   void queueKey(bool keyDown, uint16_t virtualKey, uint16_t scanCode, uint8_t character,
                 uint32_t state);
   void pressWithModifiers(uint16_t virtualKey, uint16_t scanCode, uint8_t character,
@@ -229,6 +238,7 @@ class MemoryConsoleHost : public ConsoleHost {
   uint32_t ansiCodePage_;
   uint32_t inputMode_;
   bool console_;
+  bool groupsKeys_;
 
   std::deque<ScriptedEvent> input_;
   int idleBeforeNext_ = 0;  // idle polls that the next queued event waits behind

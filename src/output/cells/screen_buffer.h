@@ -157,6 +157,21 @@ class ScreenBuffer {
     }
     return widenedRow(row, end, end);
   }
+  // As widenedRow, at once for a row that has room and needs no blank cells.
+  Cell* cellsToWrite(int row, int first, int end) {
+    const int place = lineOf_[row];
+    if (place != 0) {
+      Row& line = lines_[static_cast<size_t>(place - 1)];
+      if (line.width >= first && line.cells.size() >= static_cast<size_t>(end)) {
+        if (line.width < end) {
+          if (line.width == 0) ++rowsWithCells_;
+          line.width = end;
+        }
+        return line.cells.data();
+      }
+    }
+    return widenedRow(row, first, end);
+  }
   // The row's own cells made as far as `end`: those from its width up to `blankEnd` become the
   // initial cell, those from `blankEnd` to `end` are left for the caller to write, every one.
   Cell* widenedRow(int row, int blankEnd, int end);
@@ -226,7 +241,7 @@ void ScreenBuffer::writeCells(CellPosition start, const uint8_t* bytes, uint32_t
   int first;
   int end;
   if (!runInRow(start, length, first, end)) return;
-  Cell* const cells = widenedRow(start.row, first, end);
+  Cell* const cells = cellsToWrite(start.row, first, end);
   const uint8_t* const from = bytes + (first - start.column);
   for (int column = first + writeAscii(cells + first, from, end - first, attribute); column < end;
        ++column) {

@@ -196,6 +196,10 @@ bool ConsoleDevice::cursorInWindow() const {
 // may hand it over) takes one byte, as putChar does: its wrap and scroll bring it in.
 void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
   const bool oneRow = window.top == window.bottom;
+  if (count == 1 && !oneRow) {  // a key's echo
+    putChar(bytes[0]);
+    return;
+  }
   uint32_t next = 0;
   while (next < count) {
     if (movesTheCursor(bytes[next])) {

@@ -255,6 +255,10 @@ void KeyDecoder::finishBareSequence(uint8_t final, KeySink& keys) {
   sequence_.final = final;
   const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
   if (!bare.known) return;
+  if (!sequenceAlt_ && !altNext_) {
+    keys.take(bare.key, KeyMotion::Stroke);  // the key as the table has it: no copy
+    return;
+  }
   KeyEvent key = bare.key;
   if (sequenceAlt_) key.controlKeyState |= ControlKey::kLeftAlt;
   emit(key, keys);

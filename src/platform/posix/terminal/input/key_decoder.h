@@ -50,10 +50,15 @@ class KeyDecoder {
   // told by its final byte.
   void feedByte(uint8_t byte, KeySink& keys) {
     if (state_ == State::Ground) {
-      if (byte >= 0x20 && byte < 0x7F && !altNext_ && lineEnds_ == LineEnds::Terminal &&
-          !encoding_.decoding()) {
-        keys.take(printableKey(byte), KeyMotion::Stroke);
-        return;
+      if (lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
+        if (byte >= 0x20 && byte < 0x7F && !altNext_) {
+          keys.take(printableKey(byte), KeyMotion::Stroke);
+          return;
+        }
+        if (byte == 0x1B) {
+          state_ = State::Escape;
+          return;
+        }
       }
     } else if (state_ == State::Escape && (byte == '[' || byte == 'O')) {
       startSequence(byte == '[' ? State::Csi : State::Ss3,

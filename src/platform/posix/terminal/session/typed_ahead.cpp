@@ -11,7 +11,6 @@ constexpr uint8_t kLineFeed = 10;
 constexpr uint8_t kCarriageReturn = 13;
 
 // Written by note(), which a signal handler may call, and read by take().
-volatile sig_atomic_t waiting = 0;            // bytes noted and not yet read
 volatile sig_atomic_t lineFeedWasEnter = 0;   // a stored LF was typed as CR
 volatile sig_atomic_t returnWasLineFeed = 0;  // a stored CR was typed as LF
 
@@ -27,12 +26,11 @@ void TypedAhead::note(int fd, tcflag_t inputFlags) {
   const bool lfToCr = (inputFlags & INLCR) != 0;
   lineFeedWasEnter = crToLf ? 1 : 0;
   returnWasLineFeed = lfToCr && (inputFlags & (ICRNL | IGNCR)) != 0 ? 1 : 0;
-  waiting = count;
+  detail::waiting = count;
   errno = savedErrno;
 }
 
-uint8_t TypedAhead::take(uint8_t byte) {
-  if (waiting <= 0) return byte;
+uint8_t TypedAhead::detail::takeNoted(uint8_t byte) {
   waiting = waiting - 1;
   if (byte == kLineFeed && lineFeedWasEnter) return kCarriageReturn;
   if (byte == kCarriageReturn && returnWasLineFeed) return kLineFeed;

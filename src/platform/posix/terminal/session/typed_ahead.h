@@ -17,9 +17,15 @@
 
 #include <termios.h>
 
+#include <csignal>
 #include <cstdint>
 
 namespace TypedAhead {
+
+namespace detail {
+inline volatile std::sig_atomic_t waiting = 0;  // bytes noted and not yet read
+uint8_t takeNoted(uint8_t byte);
+}  // namespace detail
 
 // Notes how many bytes wait on the terminal `fd` and the input flags `inputFlags` they were
 // read under. Called right before raw mode is set with TCSANOW; a byte that arrives between
@@ -30,6 +36,8 @@ void note(int fd, tcflag_t inputFlags);
 
 // Counts one byte read from the terminal and gives it as it was typed: translated back while
 // bytes noted as waiting are left, else as it is.
-uint8_t take(uint8_t byte);
+inline uint8_t take(uint8_t byte) {
+  return detail::waiting <= 0 ? byte : detail::takeNoted(byte);
+}
 
 }  // namespace TypedAhead
