@@ -321,6 +321,45 @@ TEST(ScreenBuffer, CountsWholeBufferScrollsUpToItsHeight) {
   EXPECT_EQ(buffer.rowsMovedUp(), 0);
 }
 
+// ---- Runs of text ----
+
+// A run of bytes written into a row: every cell of it takes its byte's glyph, whatever the
+// mix of printable ASCII (its own glyph) and other bytes, wherever the other bytes stand
+// (runs are written sixteen and eight cells a step while they are printable ASCII). The cells
+// outside the run keep what they held.
+TEST(ScreenBuffer, WritesEveryCellOfARunWhateverItsBytes) {
+  constexpr int kColumns = 40;
+  const auto glyphOf = [](uint8_t byte) -> char32_t {
+    if (byte >= 0x20 && byte <= 0x7E) return byte;
+    return U'\x400' + byte;  // a character no ASCII byte gives
+  };
+  const Cell before{U'.', 0x07};
+  for (const int length : {1, 2, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 32, 33, 40}) {
+    for (const int start : {0, 3, 30}) {
+      for (const int other : {-1, 0, 7, 8, 9, 15, 16, 17, 24, length - 1}) {
+        for (const uint8_t byte : {uint8_t{0x1F}, uint8_t{0x7F}, uint8_t{0x80}, uint8_t{0xC4}}) {
+          if (other >= length) continue;
+          std::vector<uint8_t> bytes;
+          for (int i = 0; i < length; ++i) bytes.push_back(static_cast<uint8_t>(0x20 + i * 3 % 95));
+          if (other >= 0) bytes[static_cast<size_t>(other)] = byte;
+          ScreenBuffer buffer(2, kColumns);
+          for (int column = 0; column < kColumns; ++column) buffer.set(1, column, before);
+          buffer.writeCells({static_cast<int16_t>(start), 1}, bytes.data(),
+                            static_cast<uint32_t>(length), 0x1E, glyphOf);
+          for (int column = 0; column < kColumns; ++column) {
+            const int i = column - start;
+            const Cell expected =
+                i >= 0 && i < length ? Cell{glyphOf(bytes[static_cast<size_t>(i)]), 0x1E} : before;
+            ASSERT_EQ(buffer.at(1, column), expected)
+                << "length " << length << " from " << start << ", byte " << int{byte} << " at "
+                << other << ": column " << column;
+          }
+        }
+      }
+    }
+  }
+}
+
 // ---- Against a plain model ----
 
 // The console's scroll said the plainest way, one cell at a time, from a copy of the cells.
