@@ -32,7 +32,9 @@ std::string nameOf(const InputEvent& event) {
   const char motion = event.type == InputEvent::Type::KeyStroke ? '='
                       : event.key.keyDown                       ? '+'
                                                                 : '-';
-  return motion + nameOf(event.key);
+  std::string name(1, motion);
+  name += nameOf(event.key);
+  return name;
 }
 
 // Everything takeKeys hands over, call by call: "text:ab", or the events, " "-separated.
@@ -48,7 +50,10 @@ std::vector<std::string> takeAll(KeyEventQueue& queue, uint32_t capacity, uint32
       continue;
     }
     std::string call;
-    for (uint32_t i = 0; i < taken.events; ++i) call += (i > 0 ? " " : "") + nameOf(events[i]);
+    for (uint32_t i = 0; i < taken.events; ++i) {
+      if (i > 0) call += ' ';
+      call += nameOf(events[i]);
+    }
     calls.push_back(call);
   }
 }
