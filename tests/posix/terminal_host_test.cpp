@@ -590,36 +590,28 @@ bool coreFilesByKernel() {
 // Every real-time signal ends the process by default, as SIGIO (SIGPOLL) does on Linux.
 std::vector<int> endingSignals() {
   std::vector<int> signals = {
-    SIGHUP,
-    SIGTERM,
-    SIGINT,
-    SIGQUIT,
-    SIGUSR1,
-    SIGUSR2,
-    SIGALRM,
-    SIGPIPE,
-    SIGTRAP,
-    SIGSYS,
-    SIGXCPU,
-    SIGXFSZ,
-    SIGVTALRM,
-    SIGPROF,
-    SIGILL,
-    SIGABRT,
-#ifndef TABULATE_ADDRESS_SANITIZER
-    SIGSEGV,
-    SIGBUS,
-#endif
+      SIGHUP,  SIGTERM, SIGINT,  SIGQUIT, SIGUSR1,   SIGUSR2, SIGALRM, SIGPIPE,
+      SIGTRAP, SIGSYS,  SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGABRT,
+  };
 #ifdef SIGPWR
-    SIGPWR,
+  signals.push_back(SIGPWR);
 #endif
 #ifdef SIGSTKFLT
-    SIGSTKFLT,
+  signals.push_back(SIGSTKFLT);
 #endif
 #if defined(SIGIO) && defined(__linux__)
-    SIGIO,
+  signals.push_back(SIGIO);
 #endif
-  };
+  // A fault's signal sent from outside, but not under an emulator: qemu-user takes one that
+  // lands while it runs its own code (likely on a busy machine) for a fault of its own, and
+  // dies of SIGSEGV before the program sees the signal.
+  if (!TABULATE_TESTS_CROSS_COMPILED) {
+    signals.push_back(SIGILL);
+#ifndef TABULATE_ADDRESS_SANITIZER
+    signals.push_back(SIGSEGV);
+    signals.push_back(SIGBUS);
+#endif
+  }
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) signals.push_back(signal);
   return signals;
 }
