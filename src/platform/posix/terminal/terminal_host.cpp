@@ -101,6 +101,7 @@ constexpr uint16_t kDefaultAttribute = 0x07;
 constexpr TerminalSize kUsualSize{24, 80};  // for a terminal that does not tell its size
 constexpr int kLargestSide = 1000;          // rows or columns of the grid at most
 constexpr size_t kFrameRoom = 4096;         // a frame's bytes, as many as the report's first needs
+constexpr uint8_t kEnterByte = 13;          // the byte of Enter, which may end the line
 
 // The terminal's size as it tells it, each side at most kLargestSide (0 for a side it does not
 // tell); false where `fd` is no terminal.
@@ -439,34 +440,48 @@ void TerminalHost::noteWaitingBytes(int least) {
 // one key at a time. A byte typed before raw mode is read as it was typed (typed_ahead.h).
 void TerminalHost::readBytes() {
   lineMayEnd_ = false;
+  int unread = unreadBytes_;
   int budget = kReadBatch;
-  while (unreadBytes_ > 0 && !lineMayEnd_ && budget > 0) {
+  bool read = false;
+  // A signal key's signal is raised once the keys held are released, which reads on.
+  const auto signalIfPending = [&] {
+    if (pendingSignal_ == 0) return;
+    unreadBytes_ = unread;
+    signalAfterReleases();
+    unread = unreadBytes_;
+  };
+  while (unread > 0 && !lineMayEnd_ && budget > 0) {
     uint8_t bytes[2];
-    const size_t wanted = unreadBytes_ >= 2 && decoder_.afterEscape() && !awaitingReleases_ ? 2 : 1;
+    const size_t wanted = unread >= 2 && decoder_.afterEscape() && !awaitingReleases_ ? 2 : 1;
     const ssize_t count = ::read(inputFd_, bytes, wanted);
-    if (count > 0) {
-      unreadBytes_ -= static_cast<int>(count);
-      budget -= static_cast<int>(count);
-      readSinceWait_ = true;
-      if (keysRaw_) {
-        for (ssize_t i = 0; i < count; ++i) bytes[i] = TypedAhead::take(bytes[i]);
+    if (count <= 0) {
+      if (count < 0 && errno == EINTR) {  // the caller looks again
+        unreadBytes_ = unread;
+        readSinceWait_ = readSinceWait_ || read;
+        return;
       }
-      if (count == 2 && decoder_.feedBareSequence(bytes[0], bytes[1], *this)) {
-        if (pendingSignal_ != 0) signalAfterReleases();
-        continue;
-      }
-      for (ssize_t i = 0; i < count; ++i) {
-        decoder_.feedByte(bytes[i], *this);
-        if (pendingSignal_ != 0) signalAfterReleases();
-      }
-    } else if (count < 0 && errno == EINTR) {
-      return;  // the caller looks again
-    } else {
-      unreadBytes_ = 0;
+      unread = 0;
       if (count == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) endOfInput();
+      break;
+    }
+    unread -= static_cast<int>(count);
+    budget -= static_cast<int>(count);
+    read = true;
+    if (keysRaw_ && TypedAhead::noted()) {
+      for (ssize_t i = 0; i < count; ++i) bytes[i] = TypedAhead::take(bytes[i]);
+    }
+    if (count == 2 && decoder_.feedBareSequence(bytes[0], bytes[1], *this)) {
+      signalIfPending();
+      continue;
+    }
+    for (ssize_t i = 0; i < count; ++i) {
+      decoder_.feedByte(bytes[i], *this);
+      signalIfPending();
     }
   }
-  if (unreadBytes_ == 0 && decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
+  unreadBytes_ = unread;
+  if (read) readSinceWait_ = true;
+  if (unread == 0 && decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
 }
 
 // The group stops on the SIGTTIN, taken here at once, and fg continues it in the foreground.
@@ -499,15 +514,18 @@ void TerminalHost::endOfInput() {
 }
 
 // The one place where a signal key sent as a sequence is taken: its press becomes the signal.
+// The commonest key is queued here: a stroke that neither may end the line nor is a signal key.
 void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
-  constexpr uint8_t kEnterByte = 13;
-  // The commonest key first: a stroke that neither may end the line nor is a signal key.
   if (motion == KeyMotion::Stroke && key.character != kEnterByte &&
       key.virtualKeyCode != VirtualKey::kMenu && !awaitingReleases_ &&
       !signalKeys_.isSignalKey(key.character)) {
     keys_.queueStroke(key);
     return;
   }
+  takeOtherKey(key, motion);
+}
+
+void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
   if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu || awaitingReleases_) {
     lineMayEnd_ = true;
   }

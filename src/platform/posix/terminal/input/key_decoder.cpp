@@ -202,24 +202,19 @@ void KeyDecoder::ss3Byte(uint8_t byte, KeySink& keys) {
 // The keys of the sequences without parameters ("Esc [ D", "Esc O H": the cursor keys, the
 // commonest sequences of all), CSI's and SS3's by final byte: the key table's entries for them,
 // looked up once, on the first call.
-const KeyDecoder::BareSequenceKey& KeyDecoder::bareSequenceKey(Introducer introducer,
-                                                               uint8_t final) {
-  using Finals = std::array<BareSequenceKey, 0x7F - 0x40>;
-  static const std::array<Finals, 2> keys = [] {
-    std::array<Finals, 2> table{};
-    for (const Introducer form : {Introducer::Csi, Introducer::Ss3}) {
-      Finals& finals = table[form == Introducer::Ss3 ? 1 : 0];
-      for (size_t i = 0; i < finals.size(); ++i) {
-        NamedKey key;
-        uint32_t formModifiers;
-        if (KeyTable::sequenceKey(form, static_cast<uint8_t>(0x40 + i), 0, key, formModifiers)) {
-          finals[i] = {KeyTable::named(key, formModifiers), true};
-        }
+KeyDecoder::BareSequenceKeys KeyDecoder::bareSequenceKeys() {
+  BareSequenceKeys table{};
+  for (const Introducer form : {Introducer::Csi, Introducer::Ss3}) {
+    auto& finals = table[form == Introducer::Ss3 ? 1 : 0];
+    for (size_t i = 0; i < finals.size(); ++i) {
+      NamedKey key;
+      uint32_t formModifiers;
+      if (KeyTable::sequenceKey(form, static_cast<uint8_t>(0x40 + i), 0, key, formModifiers)) {
+        finals[i] = {KeyTable::named(key, formModifiers), true};
       }
     }
-    return table;
-  }();
-  return keys[introducer == Introducer::Ss3 ? 1 : 0][final - 0x40];
+  }
+  return table;
 }
 
 // "Esc [ 1 ; m X" for the letter keys, "Esc [ n ; m ~" for the VT220 keys, "Esc [ Z" for
@@ -251,15 +246,8 @@ void KeyDecoder::finishSequence(uint8_t final, KeySink& keys) {
   }
 }
 
-void KeyDecoder::finishBareSequence(uint8_t final, KeySink& keys) {
-  sequence_.final = final;
-  const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
-  if (!bare.known) return;
-  if (!sequenceAlt_ && !altNext_) {
-    keys.take(bare.key, KeyMotion::Stroke);  // the key as the table has it: no copy
-    return;
-  }
-  KeyEvent key = bare.key;
+// A sequence without parameters after an extra Esc, or a key after an Esc.
+void KeyDecoder::emitWithAlt(KeyEvent key, KeySink& keys) {
   if (sequenceAlt_) key.controlKeyState |= ControlKey::kLeftAlt;
   emit(key, keys);
 }

@@ -132,7 +132,17 @@ class KeyDecoder {
     return state_ == State::Ss3 || (byte != '[' && byte != 'M' && byte != 'u' && byte != '~' &&
                                     !kittyKeys_.releasesReported());
   }
-  void finishBareSequence(uint8_t final, KeySink& keys);
+  [[gnu::always_inline]] void finishBareSequence(uint8_t final, KeySink& keys) {
+    sequence_.final = final;
+    const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
+    if (!bare.known) return;
+    if (!sequenceAlt_ && !altNext_) {
+      keys.take(bare.key, KeyMotion::Stroke);  // the key as the table has it: no copy
+      return;
+    }
+    emitWithAlt(bare.key, keys);
+  }
+  void emitWithAlt(KeyEvent key, KeySink& keys);
   void feedOtherByte(uint8_t byte, KeySink& keys);
   void groundByte(uint8_t byte, KeySink& keys);
   void escapeByte(uint8_t byte, KeySink& keys);
@@ -145,7 +155,12 @@ class KeyDecoder {
     KeyEvent key;
     bool known = false;  // the sequence is a key
   };
-  static const BareSequenceKey& bareSequenceKey(KeyTable::Introducer introducer, uint8_t final);
+  using BareSequenceKeys = std::array<std::array<BareSequenceKey, 0x7F - 0x40>, 2>;  // CSI, SS3
+  static BareSequenceKeys bareSequenceKeys();
+  static const BareSequenceKey& bareSequenceKey(KeyTable::Introducer introducer, uint8_t final) {
+    static const BareSequenceKeys keys = bareSequenceKeys();  // made when first needed
+    return keys[introducer == KeyTable::Introducer::Ss3 ? 1 : 0][final - 0x40];
+  }
   void startSequence(State state, KeyTable::Introducer introducer, bool alt);
   void emit(KeyEvent key, KeySink& keys);
   void emitNamed(NamedKey key, uint32_t modifiers, KeySink& keys);

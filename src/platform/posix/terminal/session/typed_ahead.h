@@ -34,6 +34,11 @@ uint8_t takeNoted(uint8_t byte);
 // bytes still unread from then are among those waiting now.
 void note(int fd, tcflag_t inputFlags);
 
+// Whether bytes noted as waiting are still to be read.
+inline bool noted() {
+  return detail::waiting > 0;
+}
+
 // Counts one byte read from the terminal and gives it as it was typed: translated back while
 // bytes noted as waiting are left, else as it is.
 inline uint8_t take(uint8_t byte) {
