@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "format/decimal_writer.h"
 
@@ -11,9 +12,9 @@ namespace {
 
 constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
 constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
-const Cell kBlank{};
+constexpr Cell kBlank{};
 constexpr int kRowsAtFirst = 32;     // shown rows there is room for from the start
-constexpr size_t kFrameRoom = 4096;  // a frame's bytes, as many as the report's first frame needs
+constexpr size_t kFrameRoom = 4096;  // a frame's bytes: room for every cell of 80 x 25 redrawn
 
 // The decimal digits of n, 0 <= n < 100000.
 size_t digitsOf(int n) {
@@ -44,6 +45,21 @@ size_t writeDecimal(char* to, int n) {
   const size_t count = static_cast<size_t>(end - start);
   std::memcpy(to, start, count);
   return count;
+}
+
+constexpr bool isPrintableAscii(char32_t character) {
+  return character - 0x20 < 0x7F - 0x20;
+}
+
+// From U+00A0 (past the C1 control characters) to U+07FF: two bytes in UTF-8.
+constexpr bool isTwoByteLetter(char32_t character) {
+  return character - 0xA0 < 0x800 - 0xA0;
+}
+
+char* putTwoBytes(char32_t character, char* at) {
+  at[0] = static_cast<char>(0xC0 | (character >> 6));
+  at[1] = static_cast<char>(0x80 | (character & 0x3F));
+  return at + 2;
 }
 
 // The ANSI colour number of a Windows colour (blue 1, green 2, red 4 → red 1, green 2, blue 4).
@@ -77,9 +93,10 @@ const std::string& ScreenRenderer::frame(const ScreenBuffer& buffer, CellPositio
   return out_;
 }
 
-// Built where the bytes are to go: no copy.
+// Built where the bytes are to go: no copy. The room is made once, not grown on the way.
 void ScreenRenderer::appendFrame(std::string& bytes, const ScreenBuffer& buffer,
                                  CellPosition cursor, TerminalSize size) {
+  bytes.reserve(bytes.size() + kFrameRoom);
   std::swap(out_, bytes);
   build(buffer, cursor, size);
   std::swap(out_, bytes);
@@ -200,11 +217,11 @@ void ScreenRenderer::moveShownRowsUp(int rows) {
   for (auto row = shown_.end() - moved; row != shown_.end(); ++row) row->clear();
 }
 
-ScreenRenderer::ShownRow::Stored* ScreenRenderer::roomOf(ShownRow& row) {
+ScreenRenderer::ShownCell* ScreenRenderer::roomOf(ShownRow& row) {
   if (!row.hasRoom()) {
     if (!room_) {
-      room_ = std::make_unique_for_overwrite<ShownRow::Stored[]>(static_cast<size_t>(rows_) *
-                                                                 static_cast<size_t>(columns_));
+      room_ = std::make_unique_for_overwrite<ShownCell[]>(static_cast<size_t>(rows_) *
+                                                          static_cast<size_t>(columns_));
     }
     row.giveRoom(room_.get() +
                  static_cast<size_t>(rowsWithRoom_++) * static_cast<size_t>(columns_));
@@ -243,6 +260,12 @@ void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int
   ShownRow& shown = changedRow(row);
   int lastNonBlank = end - 1;  // of the wanted cells, from `first` on
   while (lastNonBlank >= first && wanted[lastNonBlank] == kBlank) --lastNonBlank;
+  // The cells up to it go out in runs where the encoding's bytes are bounded: as far as the
+  // terminal's last column, but for the bottom row's, which drawCell writes without wrapping.
+  const bool bottomRow = row - view_.top == view_.terminal.rows - 1;
+  const int terminalEnd = view_.left + view_.terminal.columns - (bottomRow ? 1 : 0);
+  const int runEnd =
+      encoding_.boundedBytes() ? std::min({end, lastNonBlank + 1, terminalEnd}) : first;
   bool tailBlank = false;  // the shown cells from `end` to the right edge are blank
   bool tailKnown = false;
   for (int column = first; column < end; ++column) {
@@ -258,12 +281,14 @@ void ScreenRenderer::drawRow(const ScreenBuffer& buffer, int row, int first, int
         return;
       }
     }
-    drawCell(cell, row, column);
-    roomOf(shown);
-    shown.note(column, cell);
-    if (cursorKnown_ && encoding_.boundedBytes()) {
-      const int runEnd = std::min({end, lastNonBlank + 1, view_.left + view_.terminal.columns - 1});
-      column = sendRun(wanted, shown, column + 1, runEnd) - 1;
+    if (column < runEnd) {
+      moveCursor(row - view_.top, column - view_.left);
+      useAttribute(cell.attribute);
+      column = sendRun(wanted, shown, column, runEnd) - 1;
+    } else {
+      drawCell(cell, row, column);
+      roomOf(shown);
+      shown.note(column, cell);
     }
   }
 }
@@ -277,66 +302,180 @@ const Cell* ScreenRenderer::cellsOf(const ScreenBuffer::RowCells& row, int end) 
   return padded_.data();
 }
 
-// The cells right after one just drawn, from `column` up to `runEnd` (short of the terminal's
-// last column and of the row's blank tail), as long as they are in the colours in force: each
-// that changed is sent straight on, and so are the unchanged ones between two that changed when
-// they take fewer than 3 bytes, as the cursor's move to the next would send them (every other
-// move takes 3 bytes or more). The bytes are those cell by cell would give. Returns the first
-// column not sent; the terminal's cursor stands there.
-int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
-  const int attribute = attribute_;
-  ShownRow::Stored* const cells = roomOf(shown);
-  const int end = shown.end();
-  auto changed = [&](int c) {
-    if (c >= end) return wanted[c] != kBlank;
-    return wanted[c].character != cells[c].character || wanted[c].attribute != cells[c].attribute;
+// ---- The cells most runs are made of ----
+// Printable ASCII that changed, a byte a cell and the same in every encoding here, is most of
+// what a run sends; in UTF-8 most of the rest are letters of two bytes. These loops send such
+// cells from `sent` on, up to `end`, two at a time where they can, and leave any other cell to
+// sendRun. They are kept out of line, where their few values stay in registers. A cell's
+// character is read into a local before any byte is stored: as far as the compiler knows, a
+// store through a char pointer could change any cell.
+
+// Over cells the terminal shows: a cell changed if it differs from the one shown.
+[[gnu::noinline]] ScreenRenderer::Sent ScreenRenderer::sendOverShown(
+    const Cell* wanted, const ShownCell* shown, Sent sent, int end, uint16_t attribute, bool utf8) {
+  auto changedInColours = [attribute](const Cell& cell, const ShownCell& before) {
+    return cell.attribute == attribute &&
+           (cell.character != before.character || attribute != before.attribute);
   };
-  // How far the run goes.
-  int stop = column;
-  while (stop < runEnd && wanted[stop].attribute == attribute) {
-    if (!changed(stop)) {
-      int gapEnd = stop;
-      size_t bytes = 0;
-      while (gapEnd < runEnd && bytes < 3 && wanted[gapEnd].attribute == attribute &&
-             !changed(gapEnd)) {
-        bytes += glyphLength(wanted[gapEnd].character);
-        ++gapEnd;
-      }
-      if (gapEnd >= runEnd || bytes >= 3 || wanted[gapEnd].attribute != attribute ||
-          !changed(gapEnd)) {
+  const Cell* cell = wanted + sent.column;
+  const ShownCell* before = shown + sent.column;
+  const Cell* const last = wanted + end - 1;
+  char* at = sent.at;
+  for (;;) {
+    for (; cell < last; cell += 2, before += 2, at += 2) {
+      const char32_t first = cell[0].character;
+      const char32_t second = cell[1].character;
+      if (!isPrintableAscii(first) || !isPrintableAscii(second) ||
+          !changedInColours(cell[0], before[0]) || !changedInColours(cell[1], before[1])) {
         break;
       }
-      stop = gapEnd;
+      at[0] = static_cast<char>(first);
+      at[1] = static_cast<char>(second);
     }
-    ++stop;
-  }
-  if (stop == column) return column;
-
-  // Its bytes, straight into room made for the most they can take, and its cells, shown from
-  // now on (those between the row's old end and the run are blank). What the loop reads is held
-  // in locals: a store through `at` could alias any member.
-  const size_t start = out_.size();
-  out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(stop - column));
-  char* at = out_.data() + start;
-  for (int c = end; c < column; ++c) cells[c] = {kBlank.character, kBlank.attribute};
-  const bool utf8 = encoding_.isUtf8();
-  for (int c = column; c < stop; ++c) {
-    const Cell cell = wanted[c];
-    cells[c] = {cell.character, cell.attribute};
-    if (cell.character >= 0x20 && cell.character < 0x7F) {
-      *at++ = static_cast<char>(cell.character);
-    } else if (utf8 && cell.character >= 0xA0 && cell.character < 0x800) {
-      at[0] = static_cast<char>(0xC0 | (cell.character >> 6));
-      at[1] = static_cast<char>(0x80 | (cell.character & 0x3F));
-      at += 2;
+    if (cell > last || !changedInColours(*cell, *before)) break;
+    const char32_t character = cell->character;
+    if (isPrintableAscii(character)) {
+      *at++ = static_cast<char>(character);
+    } else if (utf8 && isTwoByteLetter(character)) {
+      at = putTwoBytes(character, at);
     } else {
-      at = putOtherGlyph(cell.character, at);
+      break;
+    }
+    ++cell;
+    ++before;
+  }
+  return {static_cast<int>(cell - wanted), at};
+}
+
+// Beyond the cells the terminal shows, where it shows blanks: a cell changed unless it is the
+// blank, which in other colours than the blank's it cannot be. In the blank's colours one or
+// two blanks between changed cells go out as well, as sendRun would send them.
+template <bool kBlankColours>
+[[gnu::noinline]] ScreenRenderer::Sent ScreenRenderer::sendBeyondShown(const Cell* wanted,
+                                                                       Sent sent, int end,
+                                                                       uint16_t attribute,
+                                                                       bool utf8) {
+  if constexpr (kBlankColours) attribute = kBlank.attribute;
+  // The printable ASCII that is no blank here.
+  constexpr char32_t kLowest = kBlankColours ? kBlank.character + 1 : U' ';
+  constexpr char32_t kSpan = U'\x7F' - kLowest;
+  const Cell* cell = wanted + sent.column;
+  const Cell* const last = wanted + end - 1;
+  char* at = sent.at;
+  for (;;) {
+    for (; cell < last; cell += 2, at += 2) {
+      const char32_t first = cell[0].character;
+      const char32_t second = cell[1].character;
+      if (first - kLowest >= kSpan || second - kLowest >= kSpan || cell[0].attribute != attribute ||
+          cell[1].attribute != attribute) {
+        break;
+      }
+      at[0] = static_cast<char>(first);
+      at[1] = static_cast<char>(second);
+    }
+    if (cell > last || cell->attribute != attribute) break;
+    const char32_t character = cell->character;
+    if (character - kLowest < kSpan) {
+      *at++ = static_cast<char>(character);
+      ++cell;
+    } else if (kBlankColours && character == kBlank.character) {
+      const int blanks = cell < last && cell[1] == kBlank ? 2 : 1;
+      const Cell* const next = cell + blanks;
+      if (next > last || *next == kBlank || next->attribute != attribute) break;
+      at[0] = ' ';  // the room for the blanks' cells holds two bytes and more
+      at[1] = ' ';
+      at += blanks;
+      cell = next;
+    } else if (utf8 && isTwoByteLetter(character)) {
+      at = putTwoBytes(character, at);
+      ++cell;
+    } else {
+      break;
     }
   }
-  out_.resize(static_cast<size_t>(at - out_.data()));
-  shown.setEnd(std::max(end, stop));
-  cursorColumn_ = stop - view_.left;
-  return stop;
+  return {static_cast<int>(cell - wanted), at};
+}
+
+// The cells from `column` (which changed, in the colours in force, the cursor on it) up to
+// `runEnd` (at most the terminal's last column, short of the row's blank tail), as long as they
+// are in the colours in force: each that changed is sent straight on, and so are the unchanged
+// ones between two that changed when they take fewer than 3 bytes, as the cursor's move to the
+// next would send them (every other move takes 3 bytes or more). The bytes are those cell by
+// cell would give. Returns the first column not sent; the terminal's cursor stands there.
+//
+// The common cells go through the loops above; what they leave is looked at here, a cell at a
+// time. The bytes go straight into room made for the most they can take; those of a gap that
+// turns out too long are taken back. The cells sent are copied into the shown row at the end,
+// in one stroke.
+int ScreenRenderer::sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd) {
+  const auto attribute = static_cast<uint16_t>(attribute_);
+  ShownCell* const cells = roomOf(shown);
+  const int end = shown.end();
+  const int shownEnd = std::min(end, runEnd);
+  const bool utf8 = encoding_.isUtf8();
+  auto changed = [&](int c) {
+    if (c >= end) return wanted[c] != kBlank;
+    return wanted[c].character != cells[c].character || attribute != cells[c].attribute;
+  };
+  const size_t start = out_.size();
+  out_.resize(start + TerminalEncoding::kScratchBytes * static_cast<size_t>(runEnd - column));
+  Sent sent{column, out_.data() + start};
+  for (;;) {
+    if (sent.column < shownEnd) {
+      sent = sendOverShown(wanted, cells, sent, shownEnd, attribute, utf8);
+    }
+    if (sent.column >= end) {
+      sent = attribute == kBlank.attribute
+                 ? sendBeyondShown<true>(wanted, sent, runEnd, attribute, utf8)
+                 : sendBeyondShown<false>(wanted, sent, runEnd, attribute, utf8);
+    }
+    const int c = sent.column;
+    if (c >= runEnd || wanted[c].attribute != attribute) break;
+    if (changed(c)) {
+      sent.at = putGlyph(wanted[c].character, sent.at);
+      ++sent.column;
+      continue;
+    }
+    // Unchanged cells, sent again only if they take fewer than 3 bytes and a changed cell in
+    // these colours follows them.
+    char* at = sent.at;
+    int gapEnd = c;
+    while (gapEnd < runEnd && at - sent.at < 3 && wanted[gapEnd].attribute == attribute &&
+           !changed(gapEnd)) {
+      at = putGlyph(wanted[gapEnd].character, at);
+      ++gapEnd;
+    }
+    if (gapEnd >= runEnd || at - sent.at >= 3 || wanted[gapEnd].attribute != attribute ||
+        !changed(gapEnd)) {
+      break;
+    }
+    sent = {gapEnd, at};
+  }
+  out_.resize(static_cast<size_t>(sent.at - out_.data()));
+
+  // The cells sent are shown from now on; those between the row's old end and them are blank.
+  for (int blank = end; blank < column; ++blank) {
+    cells[blank] = {kBlank.character, kBlank.attribute};
+  }
+  static_assert(sizeof(ShownCell) == sizeof(Cell) &&
+                offsetof(ShownCell, attribute) == offsetof(Cell, attribute) &&
+                std::is_trivially_copyable_v<Cell>);
+  std::memcpy(cells + column, wanted + column,
+              static_cast<size_t>(sent.column - column) * sizeof(Cell));
+  shown.setEnd(std::max(end, sent.column));
+  cursorColumn_ = sent.column - view_.left;
+  if (cursorColumn_ == view_.terminal.columns) cursorKnown_ = false;  // as drawCell says
+  return sent.column;
+}
+
+// Printable ASCII and, in UTF-8, the letters of two bytes here; the rest out of line.
+char* ScreenRenderer::putGlyph(char32_t character, char* at) {
+  if (isPrintableAscii(character)) {
+    *at = static_cast<char>(character);
+    return at + 1;
+  }
+  if (isTwoByteLetter(character) && encoding_.isUtf8()) return putTwoBytes(character, at);
+  return putOtherGlyph(character, at);
 }
 
 char* ScreenRenderer::putOtherGlyph(char32_t character, char* at) {
@@ -489,16 +628,21 @@ void ScreenRenderer::moveCursor(int row, int column) {
     }
   }
   switch (lead) {
-    case Lead::Position: {
-      char sequence[2 * kLongestNumber + 4] = {'\x1b', '['};
-      size_t length = 2;
-      if (row != 0 || column != 0) length += writeDecimal(sequence + length, row + 1);
+    case Lead::Position: {  // written from its end, where the decimal writer puts digits
+      char sequence[2 * kLongestNumber + 4];
+      char* const end = sequence + sizeof sequence;
+      char* start = end;
+      *--start = 'H';
       if (column != 0) {
-        sequence[length++] = ';';
-        length += writeDecimal(sequence + length, column + 1);
+        start = Decimal::writeDigitsBefore(start, static_cast<uint64_t>(column) + 1);
+        *--start = ';';
       }
-      sequence[length++] = 'H';
-      out_.append(sequence, length);
+      if (row != 0 || column != 0) {
+        start = Decimal::writeDigitsBefore(start, static_cast<uint64_t>(row) + 1);
+      }
+      *--start = '[';
+      *--start = '\x1b';
+      out_.append(start, static_cast<size_t>(end - start));
       break;
     }
     case Lead::None: break;

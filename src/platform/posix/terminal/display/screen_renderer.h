@@ -85,6 +85,13 @@ class ScreenRenderer {
     size_t length = 0;
   };
 
+  // A cell as the renderer keeps what the terminal shows: a plain type, so that room for it
+  // costs nothing.
+  struct ShownCell {
+    char32_t character;
+    uint16_t attribute;
+  };
+
   void build(const ScreenBuffer& buffer, CellPosition cursor, TerminalSize size);
   View viewFor(CellPosition cursor, TerminalSize size) const;
   void startScreen();
@@ -98,7 +105,17 @@ class ScreenRenderer {
   class ShownRow;
   const Cell* cellsOf(const ScreenBuffer::RowCells& row, int end);
   int sendRun(const Cell* wanted, ShownRow& shown, int column, int runEnd);
+  struct Sent {  // how far a run has gone: its next column, and where its next byte goes
+    int column;
+    char* at;
+  };
+  static Sent sendOverShown(const Cell* wanted, const ShownCell* shown, Sent sent, int end,
+                            uint16_t attribute, bool utf8);
+  template <bool kBlankColours>
+  static Sent sendBeyondShown(const Cell* wanted, Sent sent, int end, uint16_t attribute,
+                              bool utf8);
   size_t glyphLength(char32_t character) const;
+  char* putGlyph(char32_t character, char* at);
   char* putOtherGlyph(char32_t character, char* at);
   void moveCursor(int row, int column);
   Horizontal horizontalMove(int row, int from, int to) const;
@@ -123,11 +140,6 @@ class ScreenRenderer {
   // room, a row wide, is taken from the renderer's when a cell is first drawn in it.
   class ShownRow {
    public:
-    struct Stored {  // a cell as stored: a plain type, so that room for it costs nothing
-      char32_t character;
-      uint16_t attribute;
-    };
-
     int end() const { return end_; }
     Cell at(int column) const {
       return column < end_ ? Cell{cells_[column].character, cells_[column].attribute} : Cell{};
@@ -138,8 +150,8 @@ class ScreenRenderer {
              wanted.attribute != cells_[column].attribute;
     }
     bool hasRoom() const { return cells_ != nullptr; }
-    void giveRoom(Stored* cells) { cells_ = cells; }
-    Stored* cells() { return cells_; }
+    void giveRoom(ShownCell* cells) { cells_ = cells; }
+    ShownCell* cells() { return cells_; }
     // The cell drawn at `column` (the row has room); the cells between the end and it are blank.
     void note(int column, const Cell& cell) {
       for (; end_ < column; ++end_) cells_[end_] = {Cell{}.character, Cell{}.attribute};
@@ -153,11 +165,11 @@ class ScreenRenderer {
 
    private:
     // No initialisers: rows made value-initialised are all zero bits, without room and blank.
-    Stored* cells_;  // in the renderer's room; nullptr until the row takes its part
+    ShownCell* cells_;  // in the renderer's room; nullptr until the row takes its part
     int end_;
   };
   // The row's room, taken now if it has none yet.
-  ShownRow::Stored* roomOf(ShownRow& row);
+  ShownCell* roomOf(ShownRow& row);
   // What the terminal shows in buffer row `row`; to be changed, made for it if it has nothing.
   const ShownRow& shownRow(int row) const;
   ShownRow& changedRow(int row);
@@ -165,7 +177,7 @@ class ScreenRenderer {
   std::vector<ShownRow> shown_;
   // Room for every row's shown cells, taken at the first cell drawn; rows take it a row at a
   // time (and keep their part when they move).
-  std::unique_ptr<ShownRow::Stored[]> room_;
+  std::unique_ptr<ShownCell[]> room_;
   int rowsWithRoom_ = 0;
   bool screenKnown_ = false;  // false: the terminal's contents are unknown
   bool firstFrame_ = true;    // nothing sent yet: the buffer's changes are all since blank
