@@ -275,6 +275,47 @@ TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
   EXPECT_EQ(describeEvents(decode({"\x1b[M", " ", "!!", "a"})), describe({kLetterA}));
 }
 
+// The host reads the two bytes after an Esc together and hands them over as a pair: whether
+// the pair is taken as a sequence at once or fed a byte at a time, the keys are those of the
+// bytes fed one by one, for every pair, after an Esc alone, after a key and where kitty's
+// protocol reports releases. A pair not taken changes nothing.
+TEST(KeyDecoderSplitReads, APairAfterAnEscGivesTheKeysOfItsBytes) {
+  TerminalEncoding encoding("UTF-8");
+  const auto bytesOf = [](const std::string& text) {
+    return reinterpret_cast<const uint8_t*>(text.data());
+  };
+  for (const std::string before : {"\x1b", "x\x1b", "\x1b[?31u\x1b"}) {
+    for (int first = 0; first < 256; ++first) {
+      for (int second = 0; second < 256; ++second) {
+        const std::string pair{static_cast<char>(first), static_cast<char>(second)};
+        const std::string after = "a";
+        KeyDecoder byBytes(encoding, KeyDecoder::LineEnds::Terminal);
+        KeyEvents expected;
+        const std::string all = before + pair + after;
+        byBytes.feed(bytesOf(all), all.size(), expected);
+        byBytes.expire(expected);
+
+        KeyDecoder byPair(encoding, KeyDecoder::LineEnds::Terminal);
+        KeyEvents keys;
+        byPair.feed(bytesOf(before), before.size(), keys);
+        ASSERT_TRUE(byPair.afterEscape());
+        const size_t keysBefore = keys.events.size();
+        if (!byPair.feedBareSequence(static_cast<uint8_t>(first), static_cast<uint8_t>(second),
+                                     keys)) {
+          ASSERT_EQ(keys.events.size(), keysBefore) << "a pair not taken gave keys";
+          ASSERT_TRUE(byPair.afterEscape()) << "a pair not taken was fed";
+          byPair.feedByte(static_cast<uint8_t>(pair[0]), keys);
+          byPair.feedByte(static_cast<uint8_t>(pair[1]), keys);
+        }
+        byPair.feed(bytesOf(after), after.size(), keys);
+        byPair.expire(keys);
+        ASSERT_EQ(describeEvents(keys.events), describeEvents(expected.events))
+            << "after " << before.size() << " bytes, the pair " << first << " " << second;
+      }
+    }
+  }
+}
+
 // When nothing more comes in time, what waits is decided.
 TEST(KeyDecoderExpiry, DecidesWhatWaits) {
   EXPECT_EQ(describeEvents(decode({"\x1b"}, true)), describe({kEsc}));

@@ -341,20 +341,47 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAheadCase{"an_unfinished_line_as_typed", ICRNL, true, "ab", 0,
                        joined({pressed('A', 'a'), pressed('B', 'b')})}));
 
-// A burst of keys: the host reads up to the Enter that ends the line and leaves the rest.
-TEST(TerminalHostOnATerminal, LeavesTheKeysAfterTheEnterForTheNextReader) {
+// A burst of keys: the host reads up to the key that ends the line and leaves the rest, "next"
+// and its Enter, however the line's last key is written (after an Esc the host reads two bytes
+// at once; they never reach past the line's end).
+struct BurstCase {
+  const char* name;
+  const char* typed;        // then "next\r"
+  std::vector<Event> line;  // the line's events, up to the press of the key that ends it
+};
+
+const std::vector<Event> kLeft = pressed(VirtualKey::kLeft, 0, ControlKey::kEnhancedKey);
+
+class KeysAfterTheLine : public ::testing::TestWithParam<BurstCase> {};
+
+TEST_P(KeysAfterTheLine, AreLeftForTheNextReader) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   {
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
-    pty.type("abc\rnext\r");
-    const std::vector<Event> line =
-        joined({pressed('A', 'a'), pressed('B', 'b'), pressed('C', 'c'), {kEnter.front()}});
-    EXPECT_EQ(takeEvents(host, line.size()), line);
+    pty.type(std::string(GetParam().typed) + "next\r");
+    EXPECT_EQ(takeEvents(host, GetParam().line.size()), GetParam().line);
     host.close();
   }
   EXPECT_EQ(leftForTheNextReader(pty), "next\r");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalHostOnATerminal, KeysAfterTheLine,
+    ::testing::Values(
+        BurstCase{
+            "letters", "abc\r",
+            joined({pressed('A', 'a'), pressed('B', 'b'), pressed('C', 'c'), {kEnter.front()}})},
+        BurstCase{"a_cursor_key", "\x1b[D\r", joined({kLeft, {kEnter.front()}})},
+        BurstCase{"an_ss3_key", "\x1bOD\r", joined({kLeft, {kEnter.front()}})},
+        BurstCase{"alt_with_a_letter", "\x1bx\r",
+                  joined({pressed('X', 'x', ControlKey::kLeftAlt), {kEnter.front()}})},
+        BurstCase{"an_unfinished_csi", "\x1b[\r", {kEnter.front()}},
+        BurstCase{"an_unfinished_ss3", "\x1bO\r", {kEnter.front()}},
+        BurstCase{"the_keypads_enter",
+                  "\x1bOM",
+                  {{true, VirtualKey::kReturn, 13, ControlKey::kEnhancedKey}}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // kitty: the Enter's release is ours and is taken; the keys after it are left.
 TEST(TerminalHostOnATerminal, TakesTheEntersReleaseAndLeavesTheKeysAfterIt) {
