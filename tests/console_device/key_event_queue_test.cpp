@@ -1,6 +1,7 @@
 // The queue of key events a host keeps: read one event at a time, every key is its press and
-// its release; taken as a line editor takes them, the keys that type their character at the
-// head come as their bytes and a stroke as one record, in the order they were queued.
+// its release; taken as a line editor takes them, the events up to a key that types its
+// character (a stroke as one record), then the run of such keys as their bytes, in the order
+// they were queued.
 
 #include "keys/key_event_queue.h"
 
@@ -37,7 +38,7 @@ std::string nameOf(const InputEvent& event) {
   return name;
 }
 
-// Everything takeKeys hands over, call by call: "text:ab", or the events, " "-separated.
+// Everything takeKeys hands over, call by call: the events, " "-separated, then "text:ab".
 std::vector<std::string> takeAll(KeyEventQueue& queue, uint32_t capacity, uint32_t textCapacity) {
   std::vector<std::string> calls;
   for (;;) {
@@ -45,14 +46,15 @@ std::vector<std::string> takeAll(KeyEventQueue& queue, uint32_t capacity, uint32
     uint8_t text[8];
     const ConsoleHost::Keys taken = queue.takeKeys(events, capacity, text, textCapacity);
     if (taken.events == 0 && taken.textBytes == 0) return calls;
-    if (taken.textBytes > 0) {
-      calls.push_back("text:" + std::string(text, text + taken.textBytes));
-      continue;
-    }
     std::string call;
     for (uint32_t i = 0; i < taken.events; ++i) {
       if (i > 0) call += ' ';
       call += nameOf(events[i]);
+    }
+    if (taken.textBytes > 0) {
+      if (!call.empty()) call += ' ';
+      call += "text:";
+      call.append(text, text + taken.textBytes);
     }
     calls.push_back(call);
   }
@@ -75,8 +77,8 @@ KeyEventQueue aMix() {
 TEST(KeyEventQueue, ALineEditorTakesTextAsBytesAndOtherKeysAsEventsInTheirOrder) {
   KeyEventQueue queue = aMix();
   EXPECT_EQ(queue.pending(), 2u * 8 + 2);
-  EXPECT_EQ(takeAll(queue, 8, 8), (std::vector<std::string>{"text:ab", "=<", "text:c", "=X",
-                                                            "text:de", "+S -S", "text:f"}));
+  EXPECT_EQ(takeAll(queue, 8, 8),
+            (std::vector<std::string>{"text:ab", "=< text:c", "=X text:de", "+S -S text:f"}));
   EXPECT_TRUE(queue.empty());
   EXPECT_EQ(queue.pending(), 0u);
 }
@@ -86,6 +88,10 @@ TEST(KeyEventQueue, EachTakeStopsAtItsCapacity) {
   EXPECT_EQ(takeAll(queue, 1, 1),
             (std::vector<std::string>{"text:a", "text:b", "=<", "text:c", "=X", "text:d", "text:e",
                                       "+S", "-S", "text:f"}));
+  KeyEventQueue again = aMix();
+  EXPECT_EQ(takeAll(again, 2, 1),
+            (std::vector<std::string>{"text:a", "text:b", "=< text:c", "=X text:d", "text:e",
+                                      "+S -S", "text:f"}));
 }
 
 TEST(KeyEventQueue, ReadOneEventAtATimeEveryStrokeIsItsPressThenItsRelease) {
@@ -116,7 +122,7 @@ TEST(KeyEventQueue, KeysQueuedAfterAllWereTakenComeOutAlone) {
   takeAll(queue, 8, 8);
   queue.queueStroke(kLeft);
   queue.queueStroke(typing('g'));
-  EXPECT_EQ(takeAll(queue, 8, 8), (std::vector<std::string>{"=<", "text:g"}));
+  EXPECT_EQ(takeAll(queue, 8, 8), (std::vector<std::string>{"=< text:g"}));
 }
 
 }  // namespace

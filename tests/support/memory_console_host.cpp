@@ -225,24 +225,23 @@ ConsoleHost::Keys MemoryConsoleHost::takeKeys(InputEvent* events, uint32_t capac
   codePagesWhileReading_.push_back(outputCodePage_);
   pausesOnEmptyQueue_ = 0;
   Keys taken;
-  while (taken.textBytes < textCapacity && strokeAt(0) &&
-         typesItsCharacter(input_.front().event.key)) {
-    text[taken.textBytes++] = input_.front().event.key.character;
-    input_.erase(input_.begin(), input_.begin() + 2);
-  }
-  if (taken.textBytes > 0) return taken;
-  while (taken.events < capacity && !input_.empty() && input_.front().idlePolls == 0) {
+  const auto textAtHead = [this] {
+    return strokeAt(0) && typesItsCharacter(input_.front().event.key);
+  };
+  while (taken.events < capacity && !input_.empty() && input_.front().idlePolls == 0 &&
+         !textAtHead()) {
     InputEvent& event = events[taken.events++];
     event = input_.front().event;
     if (strokeAt(0)) {
-      if (typesItsCharacter(event.key)) {
-        --taken.events;  // text: the next call's
-        break;
-      }
       event.type = InputEvent::Type::KeyStroke;
       input_.pop_front();
     }
     input_.pop_front();
+  }
+  if (taken.events == capacity) return taken;
+  while (taken.textBytes < textCapacity && textAtHead()) {
+    text[taken.textBytes++] = input_.front().event.key.character;
+    input_.erase(input_.begin(), input_.begin() + 2);
   }
   return taken;
 }

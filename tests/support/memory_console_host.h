@@ -36,9 +36,10 @@ struct MemoryConsoleSetup {
   uint32_t ansiCodePage = 1251;
   uint32_t inputMode = 0x01F7;  // the Windows default, processed input on
   bool console = true;          // false: standard output is not a console
-  // takeKeys hands keys over grouped, as a terminal host does: the keys at the head that type
-  // their character as their bytes, a press followed by its release as one KeyStroke. Else
-  // one event a call, as a Windows console gives them.
+  // takeKeys hands keys over grouped, as a terminal host does: the events up to the first key
+  // that types its character, a press followed by its release as one KeyStroke, then the keys
+  // that type their character as their bytes. Else one event a call, as a Windows console
+  // gives them.
   bool groupsKeys = false;
 };
 

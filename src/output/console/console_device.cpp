@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 // Sections: open and close; the screen (clearing, placing bytes, scrolling, writing text); the
 // line editor (reading keys, the key table).
@@ -140,6 +141,12 @@ void ConsoleDevice::loadCursor() {
 
 void ConsoleDevice::storeCursor() {
   host_.setCursorPosition(positionOf(cursor.column, cursor.row));
+}
+
+void ConsoleDevice::storeCursorIfMoved() {
+  if (cursor == storedCursor) return;
+  storeCursor();
+  storedCursor = cursor;
 }
 
 CellRectangle ConsoleDevice::windowRows(uint32_t top, uint32_t bottom) const {
@@ -288,14 +295,10 @@ std::span<const uint8_t> ConsoleDevice::readLine() {
   lineLength = 0;
 
   storeCursor();
-  Cursor stored = cursor;
+  storedCursor = cursor;
   bool finished = false;
   while (!finished) {
     if (lineCursor > lineLength) lineLength = lineCursor;
-    if (cursor != stored) {
-      storeCursor();
-      stored = cursor;
-    }
     finished = actOn(nextKey());
   }
 
@@ -311,16 +314,15 @@ std::span<const uint8_t> ConsoleDevice::readLine() {
 int ConsoleDevice::nextKey() {
   for (;;) {
     if (nextEvent_ == takenEvents_) {
+      if (typedLength_ > 0) return kTypedText;  // the text that came after the events
+      storeCursorIfMoved();
       nextEvent_ = 0;
       const ConsoleHost::Keys taken =
           host_.takeKeys(events_, kEventBatch, typed_, static_cast<uint32_t>(sizeof typed_));
       takenEvents_ = taken.events;
       typedLength_ = taken.textBytes;
-      if (typedLength_ > 0) return kTypedText;
-      if (takenEvents_ == 0) {
-        host_.pause();
-        continue;
-      }
+      if (takenEvents_ == 0 && typedLength_ == 0) host_.pause();
+      continue;
     }
     const InputEvent& event = events_[nextEvent_++];
     if (event.type == InputEvent::Type::Other) continue;
@@ -397,7 +399,7 @@ bool ConsoleDevice::actOn(int key) {
       if (lineCursor < lineLength) echoForward(1);
       break;
     case kEndKey: echoForward(lineLength - lineCursor); break;
-    case kTypedText: typeText(typed_, typedLength_); break;
+    case kTypedText: typeText(typed_, std::exchange(typedLength_, 0)); break;
     default: typeByte(static_cast<uint8_t>(key)); break;
   }
   return false;

@@ -85,6 +85,9 @@ class ConsoleDevice : public TextSink, public LineSource {
   bool cursorInWindow() const;
   void loadCursor();
   void storeCursor();
+  // While a line is read the host learns where the cursor stands only before keys are taken
+  // from it (and so before any wait): once for all the keys taken together.
+  void storeCursorIfMoved();
   // The window's columns of rows `top` to `bottom`.
   CellRectangle windowRows(uint32_t top, uint32_t bottom) const;
 
@@ -101,6 +104,7 @@ class ConsoleDevice : public TextSink, public LineSource {
 
   Window window;                     // the visible window at open; never changes afterwards
   Cursor cursor;                     // where the next byte goes, during writeText / readLine
+  Cursor storedCursor;               // where the host was last told it stands, during readLine
   uint8_t TextAttribute = 0;         // the attribute of every cell the device writes
   uint16_t savedOutputCodePage = 0;  // the output code page found at open
 

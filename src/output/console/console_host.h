@@ -227,11 +227,12 @@ class ConsoleHost {
   // when nothing could be taken.
   virtual uint32_t pendingInputEvents() = 0;
   virtual bool readInputEvent(InputEvent& event) = 0;
-  // What a line editor takes in one look at the input, oldest first: a run of keys that type
-  // their character (typesItsCharacter), each pressed and released, as their bytes, up to
-  // `textCapacity` of them; else up to `capacity` events (ReadConsoleInput of several at once),
-  // a key pressed and released perhaps as one KeyStroke. Nothing when none is waiting. A host hands
-  // over only events it has already read from its keyboard, so that what follows the line stays
+  // What a line editor takes in one look at the input, oldest first: up to `capacity` events
+  // (ReadConsoleInput of several at once), a key pressed and released perhaps as one KeyStroke,
+  // up to the first key that types its character (typesItsCharacter); then the run of such
+  // keys that follows them, each pressed and released, as their bytes, up to `textCapacity`
+  // of them. The events come before the text. Nothing when none is waiting. A host hands over
+  // only events it has already read from its keyboard, so that what follows the line stays
   // with the console. By default one event, no text.
   struct Keys {
     uint32_t events = 0;     // events taken into `events`

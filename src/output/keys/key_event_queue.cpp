@@ -30,7 +30,7 @@ bool KeyEventQueue::take(InputEvent& event) {
 uint32_t KeyEventQueue::take(InputEvent* events, uint32_t capacity) {
   uint32_t count = 0;
   for (; count < capacity && next_ != end_; ++count) {
-    const InputEvent& queued = events_[next_];
+    const InputEvent& queued = events_[next_].event;
     InputEvent& event = events[count];
     event = queued;
     if (queued.type == InputEvent::Type::KeyStroke) {
@@ -50,23 +50,22 @@ ConsoleHost::Keys KeyEventQueue::takeKeys(InputEvent* events, uint32_t capacity,
                                           uint32_t textCapacity) {
   if (next_ == end_) return {};
   if (releaseNext_) return {take(events, std::min(capacity, 1u)), 0};  // a half-taken stroke
-  uint32_t typed = 0;
-  while (typed < textCapacity && next_ != end_ && typingAtHead()) {
-    text[typed++] = events_[next_++].key.character;
-  }
-  if (typed > 0) {
-    pending_ -= 2 * typed;
-    noteTaken();
-    return {0, typed};
-  }
-  uint32_t count = 0;
-  while (count < capacity && next_ != end_ && !typingAtHead()) {
-    const InputEvent& event = events_[next_++];
+  ConsoleHost::Keys taken;
+  for (; taken.events < capacity && next_ != end_ && !typingAtHead(); ++next_) {
+    const InputEvent& event = events_[next_].event;
     pending_ -= event.type == InputEvent::Type::KeyStroke ? 2 : 1;
-    events[count++] = event;
+    events[taken.events++] = event;
   }
+  if (taken.events == capacity) {
+    noteTaken();
+    return taken;
+  }
+  for (; taken.textBytes < textCapacity && next_ != end_ && typingAtHead(); ++next_) {
+    text[taken.textBytes++] = events_[next_].event.key.character;
+  }
+  pending_ -= 2 * taken.textBytes;
   noteTaken();
-  return {count, 0};
+  return taken;
 }
 
 KeyEvent KeyEventQueue::enterKey() {

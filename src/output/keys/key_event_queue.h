@@ -21,20 +21,22 @@ class KeyEventQueue {
   // record (a KeyStroke).
   void queueStroke(const KeyEvent& key) {
     if (end_ == capacity_) grow();
-    InputEvent& event = events_[end_++];
-    event.type = InputEvent::Type::KeyStroke;
-    event.key = key;
-    event.key.keyDown = true;
+    Queued& queued = events_[end_++];
+    queued.event.type = InputEvent::Type::KeyStroke;
+    queued.event.key = key;
+    queued.event.key.keyDown = true;
+    queued.typing = typesItsCharacter(key);
     pending_ += 2;
   }
   // Queues one event, a press (keyDown) or a release of `key`: for a host whose keyboard tells
   // the two apart.
   void queue(const KeyEvent& key, bool keyDown) {
     if (end_ == capacity_) grow();
-    InputEvent& event = events_[end_++];
-    event.type = InputEvent::Type::Key;
-    event.key = key;
-    event.key.keyDown = keyDown;
+    Queued& queued = events_[end_++];
+    queued.event.type = InputEvent::Type::Key;
+    queued.event.key = key;
+    queued.event.key.keyDown = keyDown;
+    queued.typing = false;
     ++pending_;
   }
   // The end of input, or a read that failed: queues an Enter. Each later call stands for one
@@ -51,9 +53,8 @@ class KeyEventQueue {
   // Takes up to `capacity` of the oldest events, a stroke as its press and its release; the
   // number taken.
   uint32_t take(InputEvent* events, uint32_t capacity);
-  // What a line editor takes (ConsoleHost::takeKeys): the keys at the head of the queue that
-  // type their character, as their bytes; else the events up to the next such key, a stroke as
-  // one record.
+  // What a line editor takes (ConsoleHost::takeKeys): the events up to the first key that
+  // types its character, a stroke as one record, then the run of such keys as their bytes.
   ConsoleHost::Keys takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
                              uint32_t textCapacity);
 
@@ -65,15 +66,16 @@ class KeyEventQueue {
   void noteTaken() {
     if (next_ == end_) next_ = end_ = 0;
   }
-  bool typingAtHead() const {
-    const InputEvent& head = events_[next_];
-    return head.type == InputEvent::Type::KeyStroke && typesItsCharacter(head.key);
-  }
+  bool typingAtHead() const { return events_[next_].typing; }
 
+  struct Queued {
+    InputEvent event;
+    bool typing;  // a stroke of a key that only types its character (typesItsCharacter)
+  };
   // The events made, oldest first: from next_ up to end_ not yet taken. Once all are taken the
   // storage is used again from its start: a host that reads only when the queue is empty never
   // grows it past one read's events, and no event costs an allocation.
-  std::vector<InputEvent> events_;
+  std::vector<Queued> events_;
   size_t capacity_ = 0;  // events_.size()
   size_t next_ = 0;
   size_t end_ = 0;
