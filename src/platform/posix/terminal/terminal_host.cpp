@@ -470,14 +470,14 @@ void TerminalHost::readBytes() {
     if (keysRaw_ && TypedAhead::noted()) {
       for (ssize_t i = 0; i < count; ++i) bytes[i] = TypedAhead::take(bytes[i]);
     }
-    if (count == 2 && decoder_.feedBareSequence(bytes[0], bytes[1], *this)) {
+    if (count == 1) {
+      decoder_.feedByte(bytes[0], *this);
+    } else if (!decoder_.feedBareSequence(bytes[0], bytes[1], *this)) {
+      decoder_.feedByte(bytes[0], *this);
       signalIfPending();
-      continue;
+      decoder_.feedByte(bytes[1], *this);
     }
-    for (ssize_t i = 0; i < count; ++i) {
-      decoder_.feedByte(bytes[i], *this);
-      signalIfPending();
-    }
+    signalIfPending();
   }
   unreadBytes_ = unread;
   if (read) readSinceWait_ = true;
