@@ -354,19 +354,22 @@ int ConsoleDevice::editorKeyOf(const KeyEvent& key) {
   }
   if (isModifierKey(virtualKey)) return kNoKey;
 
-  if ((state & kAltKeys) != 0) {
-    const int digit = keypadDigitOf(key.virtualScanCode);
-    if (digit >= 0) {
-      altCode_ = static_cast<uint8_t>((altCode_ * 10 + digit) % 256);
+  if ((state & (kAltKeys | kCtrlKeys)) != 0) {
+    if ((state & kAltKeys) != 0) {
+      const int digit = keypadDigitOf(key.virtualScanCode);
+      if (digit >= 0) {
+        altCode_ = static_cast<uint8_t>((altCode_ * 10 + digit) % 256);
+        return kNoKey;
+      }
+    }
+    if ((state & kCtrlKeys) != 0 &&
+        (isCursorKey(virtualKey) || virtualKey == VirtualKey::kDivide)) {
       return kNoKey;
     }
+    // The left Alt key with anything else gives nothing; the right one (AltGr) may give a
+    // character of the keyboard layout.
+    if ((state & ControlKey::kLeftAlt) != 0) return kNoKey;
   }
-  if ((state & kCtrlKeys) != 0 && (isCursorKey(virtualKey) || virtualKey == VirtualKey::kDivide)) {
-    return kNoKey;
-  }
-  // The left Alt key with anything else gives nothing; the right one (AltGr) may give a
-  // character of the keyboard layout.
-  if ((state & ControlKey::kLeftAlt) != 0) return kNoKey;
   // Shift+Tab is a key without a character, though the console reports the Tab byte for it.
   if (virtualKey == VirtualKey::kTab && (state & ControlKey::kShift) != 0) return kNoKey;
 

@@ -14,7 +14,7 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
 }
 
 void KeyEventQueue::grow() {
-  events_.resize(2 * events_.size() + 16);
+  events_.resize(std::max(2 * events_.size(), firstRoom_));
   capacity_ = events_.size();
 }
 

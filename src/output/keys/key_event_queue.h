@@ -17,6 +17,10 @@ std::array<InputEvent, 2> keyStroke(const KeyEvent& key);
 
 class KeyEventQueue {
  public:
+  // `firstRoom`: the events the storage takes when first made (it grows as needed), as many as
+  // the host expects to read at once.
+  explicit KeyEventQueue(size_t firstRoom = 16) : firstRoom_(firstRoom) {}
+
   // Queues the press and the release of `key` behind the events already waiting, as one
   // record (a KeyStroke).
   void queueStroke(const KeyEvent& key) {
@@ -77,6 +81,7 @@ class KeyEventQueue {
   // grows it past one read's events, and no event costs an allocation.
   std::vector<Queued> events_;
   size_t capacity_ = 0;  // events_.size()
+  size_t firstRoom_;
   size_t next_ = 0;
   size_t end_ = 0;
   uint32_t pending_ = 0;      // presses and releases waiting

@@ -441,23 +441,24 @@ void TerminalHost::noteWaitingBytes(int least) {
 void TerminalHost::readBytes() {
   lineMayEnd_ = false;
   int unread = unreadBytes_;
-  int budget = kReadBatch;
-  bool read = false;
+  int taken = 0;                            // bytes read in this call
+  int last = std::min(unread, kReadBatch);  // how many it reads at most
   // A signal key's signal is raised once the keys held are released, which reads on.
   const auto signalIfPending = [&] {
     if (pendingSignal_ == 0) return;
     unreadBytes_ = unread;
     signalAfterReleases();
     unread = unreadBytes_;
+    last = taken + std::min(unread, std::max(kReadBatch - taken, 0));
   };
-  while (unread > 0 && !lineMayEnd_ && budget > 0) {
+  while (taken < last && !lineMayEnd_) {
     uint8_t bytes[2];
-    const size_t wanted = unread >= 2 && decoder_.afterEscape() && !awaitingReleases_ ? 2 : 1;
+    const size_t wanted = last - taken >= 2 && decoder_.afterEscape() && !awaitingReleases_ ? 2 : 1;
     const ssize_t count = ::read(inputFd_, bytes, wanted);
     if (count <= 0) {
       if (count < 0 && errno == EINTR) {  // the caller looks again
         unreadBytes_ = unread;
-        readSinceWait_ = readSinceWait_ || read;
+        readSinceWait_ = readSinceWait_ || taken > 0;
         return;
       }
       unread = 0;
@@ -465,8 +466,7 @@ void TerminalHost::readBytes() {
       break;
     }
     unread -= static_cast<int>(count);
-    budget -= static_cast<int>(count);
-    read = true;
+    taken += static_cast<int>(count);
     if (keysRaw_ && TypedAhead::noted()) {
       for (ssize_t i = 0; i < count; ++i) bytes[i] = TypedAhead::take(bytes[i]);
     }
@@ -480,7 +480,7 @@ void TerminalHost::readBytes() {
     signalIfPending();
   }
   unreadBytes_ = unread;
-  if (read) readSinceWait_ = true;
+  if (taken > 0) readSinceWait_ = true;
   if (unread == 0 && decoder_.awaitsSequence()) escapeDeadline_ = Clock::now() + kEscapeWait;
 }
 

@@ -135,7 +135,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   std::string frame_;  // the bytes of the frame being sent, reused
   uint32_t inputMode_ = kStartInputMode;
   KeyDecoder decoder_;
-  KeyEventQueue keys_;                    // key events read and not yet taken; the end of input
+  KeyEventQueue keys_{kReadBatch};        // key events read and not yet taken; the end of input
   int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
   bool lineMayEnd_ = false;               // the last key read may end the line: reading stops there
   bool awaitingReleases_ = false;         // keys are read one at a time for their releases
