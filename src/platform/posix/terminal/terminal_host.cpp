@@ -453,7 +453,7 @@ void TerminalHost::readBytes() {
   };
   while (taken < last && !lineMayEnd_) {
     uint8_t bytes[2];
-    const size_t wanted = last - taken >= 2 && decoder_.afterEscape() && !awaitingReleases_ ? 2 : 1;
+    const size_t wanted = decoder_.afterEscape() && last - taken >= 2 && !awaitingReleases_ ? 2 : 1;
     const ssize_t count = ::read(inputFd_, bytes, wanted);
     if (count <= 0) {
       if (count < 0 && errno == EINTR) {  // the caller looks again
