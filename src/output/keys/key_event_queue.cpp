@@ -50,22 +50,27 @@ ConsoleHost::Keys KeyEventQueue::takeKeys(InputEvent* events, uint32_t capacity,
                                           uint32_t textCapacity) {
   if (next_ == end_) return {};
   if (releaseNext_) return {take(events, std::min(capacity, 1u)), 0};  // a half-taken stroke
-  ConsoleHost::Keys taken;
-  for (; taken.events < capacity && next_ != end_ && !typingAtHead(); ++next_) {
-    const InputEvent& event = events_[next_].event;
-    pending_ -= event.type == InputEvent::Type::KeyStroke ? 2 : 1;
-    events[taken.events++] = event;
+  // In locals: a store of a byte of text could change any member, as far as the compiler knows.
+  const Queued* const queued = events_.data();
+  size_t next = next_;
+  const size_t end = end_;
+  uint32_t count = 0;
+  uint32_t taken = 0;  // presses and releases
+  for (; count < capacity && next != end && !queued[next].typing; ++next) {
+    const InputEvent& event = queued[next].event;
+    taken += event.type == InputEvent::Type::KeyStroke ? 2 : 1;
+    events[count++] = event;
   }
-  if (taken.events == capacity) {
-    noteTaken();
-    return taken;
+  uint32_t typed = 0;
+  if (count < capacity) {
+    for (; typed < textCapacity && next != end && queued[next].typing; ++next) {
+      text[typed++] = queued[next].event.key.character;
+    }
   }
-  for (; taken.textBytes < textCapacity && next_ != end_ && typingAtHead(); ++next_) {
-    text[taken.textBytes++] = events_[next_].event.key.character;
-  }
-  pending_ -= 2 * taken.textBytes;
+  next_ = next;
+  pending_ -= taken + 2 * typed;
   noteTaken();
-  return taken;
+  return {count, typed};
 }
 
 KeyEvent KeyEventQueue::enterKey() {

@@ -70,7 +70,6 @@ class KeyEventQueue {
   void noteTaken() {
     if (next_ == end_) next_ = end_ = 0;
   }
-  bool typingAtHead() const { return events_[next_].typing; }
 
   struct Queued {
     InputEvent event;
