@@ -91,6 +91,14 @@ Step escWithoutCharacter() {
 Step mouseEvent() {
   return Step([](Keys& keys) { keys.queueOtherEvent(); });
 }
+// A modifier key pressed and released whose events carry a character: the key still gives
+// nothing, handed over grouped too.
+Step modifierWithCharacter(uint16_t virtualKey) {
+  return Step([virtualKey](Keys& keys) {
+    keys.queueKeyEvent({.keyDown = true, .virtualKeyCode = virtualKey, .character = 'q'});
+    keys.queueKeyEvent({.keyDown = false, .virtualKeyCode = virtualKey, .character = 'q'});
+  });
+}
 
 struct EditCase {
   const char* name;
@@ -243,7 +251,10 @@ INSTANTIATE_TEST_SUITE_P(
         withoutEffect("ShiftAlone", Key::Shift), withoutEffect("CtrlAlone", Key::Control),
         withoutEffect("AltAlone", Key::Alt), withoutEffect("CapsLock", Key::CapsLock),
         withoutEffect("NumLock", Key::NumLock), withoutEffect("ScrollLock", Key::ScrollLock),
-        withoutEffect("AMouseEvent", mouseEvent())),
+        withoutEffect("AMouseEvent", mouseEvent()),
+        withoutEffect("ShiftWithACharacter", modifierWithCharacter(VirtualKey::kShift)),
+        withoutEffect("AltWithACharacter", modifierWithCharacter(VirtualKey::kMenu)),
+        withoutEffect("NumLockWithACharacter", modifierWithCharacter(VirtualKey::kNumLock))),
     nameOf);
 
 // Ctrl with the cursor keys that only move from the start of the line.

@@ -162,7 +162,8 @@ struct Console {
   int height() const { return setup.window.bottom - setup.window.top + 1; }
 };
 
-// A buffer of up to 24 × 8 cells, a window anywhere inside it, the cursor inside the window.
+// A buffer of up to 24 × 8 cells, a window anywhere inside it, the cursor inside the window;
+// the keys handed over one event at a time or grouped.
 Console consoleOf(Input& input) {
   Console console;
   MemoryConsoleSetup& setup = console.setup;
@@ -177,6 +178,7 @@ Console consoleOf(Input& input) {
   setup.cursor.column = static_cast<int16_t>(window.left + input.next() % console.width());
   setup.cursor.row = static_cast<int16_t>(window.top + input.next() % console.height());
   setup.attributes = static_cast<uint16_t>(0xA500 | input.next());  // the device keeps the low byte
+  setup.groupsKeys = (input.next() & 1) != 0;  // keys handed over as a terminal host does
   return console;
 }
 
@@ -298,15 +300,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.queueKeyEvent(enterKey());
     events.push_back(enterKey());
 
+    // A line at a time, until the model has read every event (the device may hold keys it took
+    // with those of a line, for the next).
     size_t read = 0;
-    while (host.queuedEvents() > 0) {
+    while (read < events.size()) {
       model.startLine(host.cursor());
       while (read < events.size() && !model.onKey(events[read++])) {
       }
       const std::span<const uint8_t> line = device.readLine();
       checker.checkLine(device, line, model);
     }
-    require(read == events.size());
+    require(host.queuedEvents() == 0);  // the last line's Enter was the last event
     events.clear();
     if (moveWindow) host.moveWindow(moved);
   } while (!input.done());

@@ -43,18 +43,6 @@ int keypadDigitOf(uint16_t scanCode) {
   return -1;
 }
 
-bool isModifierKey(uint16_t virtualKey) {
-  switch (virtualKey) {
-    case VirtualKey::kShift:
-    case VirtualKey::kControl:
-    case VirtualKey::kMenu:
-    case VirtualKey::kCapital:
-    case VirtualKey::kNumLock:
-    case VirtualKey::kScroll: return true;
-    default: return false;
-  }
-}
-
 // The bytes putChar moves the cursor by instead of writing them into a cell: all of them below
 // the space, so that a byte of text is told by one comparison.
 bool movesTheCursor(uint8_t byte) {

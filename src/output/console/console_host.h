@@ -140,17 +140,30 @@ struct KeyEvent {
   bool operator==(const KeyEvent&) const = default;
 };
 
+// The keys that only change what other keys mean (or lock them): pressed, they give nothing.
+constexpr bool isModifierKey(uint16_t virtualKey) {
+  switch (virtualKey) {
+    case VirtualKey::kShift:
+    case VirtualKey::kControl:
+    case VirtualKey::kMenu:
+    case VirtualKey::kCapital:
+    case VirtualKey::kNumLock:
+    case VirtualKey::kScroll: return true;
+    default: return false;
+  }
+}
+
 // True for a key that does nothing but type its character when pressed: one with a character of
-// 0x20 or above, neither Ctrl nor Alt held, not one of the cursor keys or keypad /. Such a key
-// pressed and released is the commonest input of all, and a host may hand a run of them over
-// as their bytes (takeKeys).
+// 0x20 or above, neither Ctrl nor Alt held, neither a modifier key nor one of the cursor keys or
+// keypad /. Such a key pressed and released is the commonest input of all, and a host may hand
+// a run of them over as their bytes (takeKeys).
 constexpr bool typesItsCharacter(const KeyEvent& key) {
   constexpr uint32_t kCtrlOrAlt =
       ControlKey::kLeftAlt | ControlKey::kRightAlt | ControlKey::kLeftCtrl | ControlKey::kRightCtrl;
   return key.character >= 0x20 && (key.controlKeyState & kCtrlOrAlt) == 0 &&
          key.virtualKeyCode != VirtualKey::kHome && key.virtualKeyCode != VirtualKey::kLeft &&
          key.virtualKeyCode != VirtualKey::kRight && key.virtualKeyCode != VirtualKey::kEnd &&
-         key.virtualKeyCode != VirtualKey::kDivide;
+         key.virtualKeyCode != VirtualKey::kDivide && !isModifierKey(key.virtualKeyCode);
 }
 
 // One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key. A
