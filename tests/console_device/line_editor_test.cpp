@@ -91,12 +91,16 @@ Step escWithoutCharacter() {
 Step mouseEvent() {
   return Step([](Keys& keys) { keys.queueOtherEvent(); });
 }
-// A modifier key pressed and released whose events carry a character: the key still gives
-// nothing, handed over grouped too.
-Step modifierWithCharacter(uint16_t virtualKey) {
-  return Step([virtualKey](Keys& keys) {
-    keys.queueKeyEvent({.keyDown = true, .virtualKeyCode = virtualKey, .character = 'q'});
-    keys.queueKeyEvent({.keyDown = false, .virtualKeyCode = virtualKey, .character = 'q'});
+// A key that gives nothing pressed and released, its events carrying a character: the key
+// still gives nothing, handed over grouped too.
+Step withACharacter(uint16_t virtualKey, uint32_t modifiers = 0) {
+  return Step([=](Keys& keys) {
+    for (const bool down : {true, false}) {
+      keys.queueKeyEvent({.keyDown = down,
+                          .virtualKeyCode = virtualKey,
+                          .character = 'q',
+                          .controlKeyState = modifiers});
+    }
   });
 }
 
@@ -252,9 +256,10 @@ INSTANTIATE_TEST_SUITE_P(
         withoutEffect("AltAlone", Key::Alt), withoutEffect("CapsLock", Key::CapsLock),
         withoutEffect("NumLock", Key::NumLock), withoutEffect("ScrollLock", Key::ScrollLock),
         withoutEffect("AMouseEvent", mouseEvent()),
-        withoutEffect("ShiftWithACharacter", modifierWithCharacter(VirtualKey::kShift)),
-        withoutEffect("AltWithACharacter", modifierWithCharacter(VirtualKey::kMenu)),
-        withoutEffect("NumLockWithACharacter", modifierWithCharacter(VirtualKey::kNumLock))),
+        withoutEffect("ShiftWithACharacter", withACharacter(VirtualKey::kShift)),
+        withoutEffect("AltWithACharacter", withACharacter(VirtualKey::kMenu)),
+        withoutEffect("NumLockWithACharacter", withACharacter(VirtualKey::kNumLock)),
+        withoutEffect("ShiftTabWithACharacter", withACharacter(VirtualKey::kTab, kShift))),
     nameOf);
 
 // Ctrl with the cursor keys that only move from the start of the line.

@@ -318,10 +318,12 @@ bool ScreenBuffer::moveRows(const Area& source, const Area& within, int rowShift
 // the bottom are filled.
 void ScreenBuffer::moveWholeBufferUp(int rows, Cell fill) {
   int* const places = lineOf_.data();
-  if (rows == 1) {
-    const int top = places[0];
-    std::memmove(places, places + 1, static_cast<size_t>(rows_ - 1) * sizeof *places);
-    places[rows_ - 1] = top;
+  constexpr int kFewRows = 16;  // the top rows' places held aside while the rest move up
+  if (rows <= kFewRows) {
+    int top[kFewRows];
+    std::memcpy(top, places, static_cast<size_t>(rows) * sizeof *places);
+    std::memmove(places, places + rows, static_cast<size_t>(rows_ - rows) * sizeof *places);
+    std::memcpy(places + rows_ - rows, top, static_cast<size_t>(rows) * sizeof *places);
   } else {
     std::rotate(places, places + rows, places + rows_);
   }

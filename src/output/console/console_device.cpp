@@ -195,6 +195,7 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
     putChar(bytes[0]);
     return;
   }
+  if (!oneRow) scrollAheadOf(bytes, count);
   uint32_t next = 0;
   while (next < count) {
     if (movesTheCursor(bytes[next])) {
@@ -240,15 +241,30 @@ void ConsoleDevice::putRunInOneRow(const uint8_t* run, uint32_t length) {
 // which the console refuses without filling anything. Its one row is blanked instead, as
 // clearWindow blanks each of its rows; a row blanked in this operation with nothing written
 // into it since is blank already, and blanking it again would change nothing.
-void ConsoleDevice::scrollWindowUp() {
+void ConsoleDevice::scrollWindowUp(uint32_t rows) {
   if (window.top == window.bottom) {
     if (!rowBlank_) host_.fillRows(windowRows(window.top, window.top), kSpace, TextAttribute);
     rowBlank_ = true;
     return;
   }
   const CellRectangle clip = windowRows(window.top, window.bottom);
-  host_.scrollRectangle(windowRows(window.top + 1, window.bottom), clip,
+  host_.scrollRectangle(windowRows(window.top + rows, window.bottom), clip,
                         positionOf(window.left, window.top), kSpace, TextAttribute);
+}
+
+// A run of text that is to scroll the window more than once, as a long echo does at the bottom
+// row: the window scrolls by all those rows at once, and the run then goes into rows that stay.
+// The screen afterwards is the same as with a scroll at each wrap. Only where none of the run
+// would be scrolled away, and the run holds no byte that moves the cursor.
+void ConsoleDevice::scrollAheadOf(const uint8_t* bytes, uint32_t count) {
+  if (!cursorInWindow()) return;
+  const uint32_t width = window.right - window.left + 1;
+  const uint32_t wraps = (cursor.column - window.left + count) / width;
+  if (cursor.row + wraps <= window.bottom + 1) return;  // a scroll at most
+  const uint32_t scrolls = cursor.row + wraps - window.bottom;
+  if (scrolls > cursor.row - window.top || textRunLength(bytes, count) != count) return;
+  scrollWindowUp(scrolls);
+  cursor.row -= scrolls;
 }
 
 // The bytes are shown in the ANSI code page, so the program's Windows-1251 texts appear as the

@@ -154,16 +154,18 @@ constexpr bool isModifierKey(uint16_t virtualKey) {
 }
 
 // True for a key that does nothing but type its character when pressed: one with a character of
-// 0x20 or above, neither Ctrl nor Alt held, neither a modifier key nor one of the cursor keys or
-// keypad /. Such a key pressed and released is the commonest input of all, and a host may hand
-// a run of them over as their bytes (takeKeys).
+// 0x20 or above, neither Ctrl nor Alt held, neither a modifier key, one of the cursor keys,
+// keypad / nor Shift+Tab. Such a key pressed and released is the commonest input of all, and a
+// host may hand a run of them over as their bytes (takeKeys).
 constexpr bool typesItsCharacter(const KeyEvent& key) {
   constexpr uint32_t kCtrlOrAlt =
       ControlKey::kLeftAlt | ControlKey::kRightAlt | ControlKey::kLeftCtrl | ControlKey::kRightCtrl;
   return key.character >= 0x20 && (key.controlKeyState & kCtrlOrAlt) == 0 &&
          key.virtualKeyCode != VirtualKey::kHome && key.virtualKeyCode != VirtualKey::kLeft &&
          key.virtualKeyCode != VirtualKey::kRight && key.virtualKeyCode != VirtualKey::kEnd &&
-         key.virtualKeyCode != VirtualKey::kDivide && !isModifierKey(key.virtualKeyCode);
+         key.virtualKeyCode != VirtualKey::kDivide && !isModifierKey(key.virtualKeyCode) &&
+         !(key.virtualKeyCode == VirtualKey::kTab &&
+           (key.controlKeyState & ControlKey::kShift) != 0);
 }
 
 // One input event (INPUT_RECORD). Events other than keys (mouse, focus, resize) carry no key. A
