@@ -287,11 +287,11 @@ TEST(KeyDecoderSplitReads, APairAfterAnEscGivesTheKeysOfItsBytes) {
   for (const std::string before : {"\x1b", "x\x1b", "\x1b[?31u\x1b"}) {
     for (int first = 0; first < 256; ++first) {
       for (int second = 0; second < 256; ++second) {
-        const std::string pair{static_cast<char>(first), static_cast<char>(second)};
         const std::string after = "a";
         KeyDecoder byBytes(encoding, KeyDecoder::LineEnds::Terminal);
         KeyEvents expected;
-        const std::string all = before + pair + after;
+        const std::string all =
+            before + static_cast<char>(first) + static_cast<char>(second) + after;
         byBytes.feed(bytesOf(all), all.size(), expected);
         byBytes.expire(expected);
 
@@ -304,8 +304,8 @@ TEST(KeyDecoderSplitReads, APairAfterAnEscGivesTheKeysOfItsBytes) {
                                      keys)) {
           ASSERT_EQ(keys.events.size(), keysBefore) << "a pair not taken gave keys";
           ASSERT_TRUE(byPair.afterEscape()) << "a pair not taken was fed";
-          byPair.feedByte(static_cast<uint8_t>(pair[0]), keys);
-          byPair.feedByte(static_cast<uint8_t>(pair[1]), keys);
+          byPair.feedByte(static_cast<uint8_t>(first), keys);
+          byPair.feedByte(static_cast<uint8_t>(second), keys);
         }
         byPair.feed(bytesOf(after), after.size(), keys);
         byPair.expire(keys);
