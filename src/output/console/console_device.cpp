@@ -195,7 +195,8 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
     putChar(bytes[0]);
     return;
   }
-  if (!oneRow) scrollAheadOf(bytes, count);
+  const uint32_t text = textRunLength(bytes, count);  // the bytes before the first that moves it
+  if (!oneRow && text == count) scrollAheadOf(count);
   uint32_t next = 0;
   while (next < count) {
     if (movesTheCursor(bytes[next])) {
@@ -205,7 +206,8 @@ void ConsoleDevice::putText(const uint8_t* bytes, uint32_t count) {
     const bool inside = cursorInWindow();
     const uint32_t room = inside ? window.right - cursor.column + 1 : 1;
     const uint32_t most = inside && oneRow ? count - next : std::min(room, count - next);
-    const uint32_t length = 1 + textRunLength(bytes + next + 1, most - 1);
+    const uint32_t length =
+        next < text ? std::min(most, text - next) : 1 + textRunLength(bytes + next + 1, most - 1);
     if (length >= room && inside && oneRow) {
       putRunInOneRow(bytes + next, length);
     } else {
@@ -255,14 +257,14 @@ void ConsoleDevice::scrollWindowUp(uint32_t rows) {
 // A run of text that is to scroll the window more than once, as a long echo does at the bottom
 // row: the window scrolls by all those rows at once, and the run then goes into rows that stay.
 // The screen afterwards is the same as with a scroll at each wrap. Only where none of the run
-// would be scrolled away, and the run holds no byte that moves the cursor.
-void ConsoleDevice::scrollAheadOf(const uint8_t* bytes, uint32_t count) {
+// would be scrolled away; the run, `count` bytes, holds no byte that moves the cursor.
+void ConsoleDevice::scrollAheadOf(uint32_t count) {
   if (!cursorInWindow()) return;
   const uint32_t width = window.right - window.left + 1;
   const uint32_t wraps = (cursor.column - window.left + count) / width;
   if (cursor.row + wraps <= window.bottom + 1) return;  // a scroll at most
   const uint32_t scrolls = cursor.row + wraps - window.bottom;
-  if (scrolls > cursor.row - window.top || textRunLength(bytes, count) != count) return;
+  if (scrolls > cursor.row - window.top) return;
   scrollWindowUp(scrolls);
   cursor.row -= scrolls;
 }

@@ -70,7 +70,7 @@ class ConsoleDevice : public TextSink, public LineSource {
   void wrapAndScroll();
   // Moves the window's rows up by `rows` within its columns; the bottom rows become blank.
   void scrollWindowUp(uint32_t rows = 1);
-  void scrollAheadOf(const uint8_t* bytes, uint32_t count);
+  void scrollAheadOf(uint32_t count);
 
   // What one key event means to the line editor: a byte 1 to 255, one of the cursor keys
   // (numbered from 1000 so that they never collide with a byte), or nothing.
