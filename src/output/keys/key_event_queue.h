@@ -23,13 +23,15 @@ class KeyEventQueue {
 
   // Queues the press and the release of `key` behind the events already waiting, as one
   // record (a KeyStroke).
-  void queueStroke(const KeyEvent& key) {
+  void queueStroke(const KeyEvent& key) { queueStroke(key, typesItsCharacter(key)); }
+  // As queueStroke, with typesItsCharacter(key) known already.
+  void queueStroke(const KeyEvent& key, bool typing) {
     if (end_ == capacity_) grow();
     Queued& queued = events_[end_++];
     queued.event.type = InputEvent::Type::KeyStroke;
     queued.event.key = key;
     queued.event.key.keyDown = true;
-    queued.typing = typesItsCharacter(key);
+    queued.typing = typing;
     pending_ += 2;
   }
   // Queues one event, a press (keyDown) or a release of `key`: for a host whose keyboard tells
