@@ -5,7 +5,6 @@
 // how it moved; a stroke stands for its press and its release.
 
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -21,16 +20,6 @@ struct KeyEvents final : KeySink {
       events.push_back(key);
       events.back().keyDown = false;
     }
-  }
-  // What the decoder says of a stroke's typing is the key's own: a host hands a typing stroke
-  // over as its byte on that word alone.
-  void takeStroke(const KeyEvent& key, bool typing) override {
-    if (typing != typesItsCharacter(key)) {
-      std::fprintf(stderr, "a stroke (virtual key %#x, character %#x) said to %s its character\n",
-                   key.virtualKeyCode, key.character, typing ? "type" : "not type");
-      std::abort();
-    }
-    take(key, KeyMotion::Stroke);
   }
 };
 

@@ -181,6 +181,7 @@ int ScreenBuffer::writeAscii(Cell* cells, const uint8_t* bytes, int count, uint1
     using Vector8 = uint8_t __attribute__((vector_size(16)));
     using Vector16 = uint16_t __attribute__((vector_size(16)));
     using Vector32 = uint32_t __attribute__((vector_size(16)));
+    using Lanes = uint64_t __attribute__((vector_size(16)));
     static_assert(sizeof(Cell) == 8 && offsetof(Cell, attribute) == 4);
     const Vector8 zero8{};
     const Vector16 zero16{};
@@ -199,32 +200,18 @@ int ScreenBuffer::writeAscii(Cell* cells, const uint8_t* bytes, int count, uint1
       putQuarter(to + 4, __builtin_shufflevector(words, zero16, 4, 12, 5, 13, 6, 14, 7, 15));
     };
     const auto printable = [](Vector8 text) {
-#if defined(__SSE2__)
-      using Chars = char __attribute__((vector_size(16)));
-      return __builtin_ia32_pmovmskb128(reinterpret_cast<Chars>((text - 0x20) > 0x5E)) == 0;
-#else
-      using Lanes = uint64_t __attribute__((vector_size(16)));
       const Lanes outside = reinterpret_cast<Lanes>((text - 0x20) > 0x5E);
       return (outside[0] | outside[1]) == 0;
-#endif
-    };
-    // The sixteen cells from `at` on, when their bytes are printable.
-    const auto putSixteen = [&](int at) {
-      Vector8 text;
-      std::memcpy(&text, bytes + at, sizeof text);
-      if (!printable(text)) return false;
-      putHalf(cells + at, __builtin_shufflevector(text, zero8, 0, 16, 1, 17, 2, 18, 3, 19, 4, 20, 5,
-                                                  21, 6, 22, 7, 23));
-      putHalf(cells + at + 8, __builtin_shufflevector(text, zero8, 8, 24, 9, 25, 10, 26, 11, 27, 12,
-                                                      28, 13, 29, 14, 30, 15, 31));
-      return true;
     };
     for (; count - column >= 16; column += 16) {
-      if (!putSixteen(column)) return column;
+      Vector8 text;
+      std::memcpy(&text, bytes + column, sizeof text);
+      if (!printable(text)) return column;
+      putHalf(cells + column, __builtin_shufflevector(text, zero8, 0, 16, 1, 17, 2, 18, 3, 19, 4,
+                                                      20, 5, 21, 6, 22, 7, 23));
+      putHalf(cells + column + 8, __builtin_shufflevector(text, zero8, 8, 24, 9, 25, 10, 26, 11, 27,
+                                                          12, 28, 13, 29, 14, 30, 15, 31));
     }
-    // The rest of a run of sixteen or more as the last sixteen, written over some of the cells
-    // just written (with what they hold already).
-    if (column < count && count >= 16 && putSixteen(count - 16)) return count;
     if (count - column >= 8) {
       Vector8 text = {0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20,
                       0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20, 0x20};

@@ -50,23 +50,11 @@ bool movesTheCursor(uint8_t byte) {
          (byte == kBell || byte == kBackspace || byte == kLineFeed || byte == kCarriageReturn);
 }
 
-// The length of the run of bytes from `bytes` on, `most` at most, that go into cells. Sixteen
-// bytes are looked at in one step while none of them is below the space (where the bytes that
-// move the cursor are), then eight as one word: a byte b < 0x20 of the word w is the only kind
-// that borrows into its own top bit in w - 0x20.. with that bit clear in w.
+// The length of the run of bytes from `bytes` on, `most` at most, that go into cells, eight
+// bytes as one word at a time: a byte b < 0x20 of the word w is the only kind that borrows into
+// its own top bit in w - 0x20.. with that bit clear in w.
 uint32_t textRunLength(const uint8_t* bytes, uint32_t most) {
   uint32_t length = 0;
-#if defined(__GNUC__)
-  using Vector8 = uint8_t __attribute__((vector_size(16)));
-  using Lanes = uint64_t __attribute__((vector_size(16)));
-  while (most - length >= 16) {
-    Vector8 text;
-    std::memcpy(&text, bytes + length, sizeof text);
-    const Lanes below = reinterpret_cast<Lanes>(text < kSpace);
-    if ((below[0] | below[1]) != 0) break;
-    length += 16;
-  }
-#endif
   constexpr uint64_t kSpaces = 0x2020202020202020;
   constexpr uint64_t kTopBits = 0x8080808080808080;
   while (most - length >= 8) {

@@ -23,26 +23,14 @@ class KeyEventQueue {
 
   // Queues the press and the release of `key` behind the events already waiting, as one
   // record (a KeyStroke).
-  void queueStroke(const KeyEvent& key) { queueStroke(key, typesItsCharacter(key)); }
-  // As queueStroke, with typesItsCharacter(key) known already.
-  void queueStroke(const KeyEvent& key, bool typing) {
-    if (end_ == capacity_) grow();
-    Queued& queued = events_[end_++];
-    queued.event.type = InputEvent::Type::KeyStroke;
-    queued.event.key = key;
-    queued.event.key.keyDown = true;
-    queued.typing = typing;
+  void queueStroke(const KeyEvent& key) {
+    push(key, InputEvent::Type::KeyStroke, true, typesItsCharacter(key));
     pending_ += 2;
   }
   // Queues one event, a press (keyDown) or a release of `key`: for a host whose keyboard tells
   // the two apart.
   void queue(const KeyEvent& key, bool keyDown) {
-    if (end_ == capacity_) grow();
-    Queued& queued = events_[end_++];
-    queued.event.type = InputEvent::Type::Key;
-    queued.event.key = key;
-    queued.event.key.keyDown = keyDown;
-    queued.typing = false;
+    push(key, InputEvent::Type::Key, keyDown, false);
     ++pending_;
   }
   // The end of input, or a read that failed: queues an Enter. Each later call stands for one
@@ -69,6 +57,14 @@ class KeyEventQueue {
 
  private:
   void grow();
+  void push(const KeyEvent& key, InputEvent::Type type, bool keyDown, bool typing) {
+    if (end_ == capacity_) grow();
+    Queued& queued = events_[end_++];
+    queued.event.type = type;
+    queued.event.key = key;
+    queued.event.key.keyDown = keyDown;
+    queued.typing = typing;
+  }
   void noteTaken() {
     if (next_ == end_) next_ = end_ = 0;
   }

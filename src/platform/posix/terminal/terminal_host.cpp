@@ -514,23 +514,15 @@ void TerminalHost::endOfInput() {
 }
 
 // The one place where a signal key sent as a sequence is taken: its press becomes the signal.
-// The commonest key is queued at once: a stroke that neither may end the line nor is a signal
-// key.
+// The commonest key is queued here: a stroke that neither may end the line nor is a signal key.
 void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
-  if (motion == KeyMotion::Stroke) {
-    takeStroke(key, typesItsCharacter(key));
-  } else {
-    takeOtherKey(key, motion);
-  }
-}
-
-void TerminalHost::takeStroke(const KeyEvent& key, bool typing) {
-  if (key.character != kEnterByte && key.virtualKeyCode != VirtualKey::kMenu &&
-      !awaitingReleases_ && !signalKeys_.isSignalKey(key.character)) {
-    keys_.queueStroke(key, typing);
+  if (motion == KeyMotion::Stroke && key.character != kEnterByte &&
+      key.virtualKeyCode != VirtualKey::kMenu && !awaitingReleases_ &&
+      !signalKeys_.isSignalKey(key.character)) {
+    keys_.queueStroke(key);
     return;
   }
-  takeOtherKey(key, KeyMotion::Stroke);
+  takeOtherKey(key, motion);
 }
 
 void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {

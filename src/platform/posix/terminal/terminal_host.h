@@ -110,7 +110,6 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   void expireEscapeIfDue();
   void endOfInput();
   void take(const KeyEvent& key, KeyMotion motion) override;  // KeySink: each key decoded
-  void takeStroke(const KeyEvent& key, bool typing) override;
   void takeOtherKey(const KeyEvent& key, KeyMotion motion);
   void awaitKeyReleases();
   void signalAfterReleases();

@@ -210,8 +210,7 @@ KeyDecoder::BareSequenceKeys KeyDecoder::bareSequenceKeys() {
       NamedKey key;
       uint32_t formModifiers;
       if (KeyTable::sequenceKey(form, static_cast<uint8_t>(0x40 + i), 0, key, formModifiers)) {
-        const KeyEvent named = KeyTable::named(key, formModifiers);
-        finals[i] = {named, true, typesItsCharacter(named)};
+        finals[i] = {KeyTable::named(key, formModifiers), true};
       }
     }
   }

@@ -52,7 +52,7 @@ class KeyDecoder {
     if (state_ == State::Ground) {
       if (lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
         if (byte >= 0x20 && byte < 0x7F && !altNext_) {
-          keys.takeStroke(printableKey(byte), true);  // a main-block key, no Ctrl, no Alt
+          keys.take(printableKey(byte), KeyMotion::Stroke);
           return;
         }
         if (byte == 0x1B) {
@@ -137,7 +137,7 @@ class KeyDecoder {
     const BareSequenceKey& bare = bareSequenceKey(sequence_.introducer, final);
     if (!bare.known) return;
     if (!sequenceAlt_ && !altNext_) {
-      keys.takeStroke(bare.key, bare.typing);  // the key as the table has it: no copy
+      keys.take(bare.key, KeyMotion::Stroke);  // the key as the table has it: no copy
       return;
     }
     emitWithAlt(bare.key, keys);
@@ -153,8 +153,7 @@ class KeyDecoder {
   void finishSequence(uint8_t final, KeySink& keys);
   struct BareSequenceKey {
     KeyEvent key;
-    bool known = false;   // the sequence is a key
-    bool typing = false;  // typesItsCharacter(key)
+    bool known = false;  // the sequence is a key
   };
   using BareSequenceKeys = std::array<std::array<BareSequenceKey, 0x7F - 0x40>, 2>;  // CSI, SS3
   static BareSequenceKeys bareSequenceKeys();

@@ -13,9 +13,6 @@ class KeySink {
  public:
   // `key.keyDown` is left to `motion`.
   virtual void take(const KeyEvent& key, KeyMotion motion) = 0;
-  // A stroke of a key whose table entry says already whether it types its character
-  // (typesItsCharacter): the decoder's commonest keys.
-  virtual void takeStroke(const KeyEvent& key, bool /*typing*/) { take(key, KeyMotion::Stroke); }
 
  protected:
   ~KeySink() = default;
