@@ -8,8 +8,9 @@
 // - after a time-out nothing waits any more;
 // - the Esc byte never comes out as a typed character (only as the Esc key, or Ctrl+[ as a
 //   console gives it);
-// - without an Esc byte nothing can swallow a printable ASCII byte: each one comes out as a key
-//   with that character, in order, whatever broken characters stand between them.
+// - without an Esc byte or an 8-bit control nothing can swallow a printable ASCII byte: each
+//   one comes out as a key with that character, in order, whatever broken characters stand
+//   between them.
 //
 // The first input byte picks the terminal's encoding and the line ends, the second seeds the
 // split points; the rest are the bytes from the terminal.
@@ -26,7 +27,7 @@
 
 namespace {
 
-constexpr const char* kCodesets[] = {"UTF-8", "KOI8-R", "ANSI_X3.4-1968", "CP866"};
+constexpr const char* kCodesets[] = {"UTF-8", "KOI8-R", "ANSI_X3.4-1968", "CP866", "ISO-8859-5"};
 constexpr uint32_t kKnownModifiers =
     ControlKey::kShift | ControlKey::kLeftCtrl | ControlKey::kRightCtrl | ControlKey::kLeftAlt |
     ControlKey::kRightAlt | ControlKey::kNumLock | ControlKey::kCapsLock | ControlKey::kEnhancedKey;
@@ -76,10 +77,14 @@ void checkKeys(const std::vector<KeyEvent>& keys, size_t byteCount) {
   }
 }
 
-// Every encoding is a superset of ASCII, and only an Esc starts a sequence that takes ASCII
-// bytes into it; a broken multibyte character gives its ASCII byte back to be read afresh.
-void checkAsciiKept(const uint8_t* bytes, size_t count, const std::vector<KeyEvent>& keys) {
-  if (std::find(bytes, bytes + count, kEscape) != bytes + count) return;
+// Every encoding is a superset of ASCII, and only an Esc or an 8-bit control (alone or as the
+// last byte of its UTF-8 form) starts a sequence that takes ASCII bytes into it; a broken
+// multibyte character gives its ASCII byte back to be read afresh.
+void checkAsciiKept(const TerminalEncoding& encoding, const uint8_t* bytes, size_t count,
+                    const std::vector<KeyEvent>& keys) {
+  for (size_t i = 0; i < count; ++i) {
+    if (bytes[i] == kEscape || encoding.isC1Byte(bytes[i])) return;
+  }
   std::vector<uint8_t> sent;
   for (size_t i = 0; i < count; ++i) {
     if (isPrintableAscii(bytes[i])) sent.push_back(bytes[i]);
@@ -111,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     require(!decoder.awaitsSequence());
   }
   checkKeys(whole.events, count);
-  checkAsciiKept(bytes, count, whole.events);
+  checkAsciiKept(encoding, bytes, count, whole.events);
 
   KeyEvents split;
   split.events.reserve(2 * count);

@@ -473,6 +473,16 @@ const SequenceCase kEverySequence[] = {
     {"\x1b[33~", functionKey(19)},
     {"\x1b[34~", functionKey(20)},
     {"\x1b[57427~", kClear},
+    // rxvt's Shift arrows after Esc [, its Ctrl arrows after Esc O, the keypad's Tab.
+    {"\x1b[a", with(kUp, kShift)},
+    {"\x1b[b", with(kDown, kShift)},
+    {"\x1b[c", with(kRight, kShift)},
+    {"\x1b[d", with(kLeft, kShift)},
+    {"\x1bOa", with(kUp, kCtrl)},
+    {"\x1bOb", with(kDown, kCtrl)},
+    {"\x1bOc", with(kRight, kCtrl)},
+    {"\x1bOd", with(kLeft, kCtrl)},
+    {"\x1bOI", kTab},
     // rxvt's Shift, Ctrl and Ctrl+Shift finals.
     {"\x1b[3$", with(kDelete, kShift)},
     {"\x1b[5^", with(kPageUp, kCtrl)},
@@ -646,18 +656,64 @@ TEST(KeyDecoderReplyStrings, AreNoKeysSplitAtEveryByte) {
   }
 }
 
-// Waiting changes nothing: the rest of a string may come later.
-TEST(KeyDecoderReplyStrings, OutlastTheWaitForASequence) {
-  TerminalEncoding encoding("UTF-8");
+// Feeds each chunk as one read with a pause after it that outlasts the wait for a sequence.
+std::vector<KeyEvent> decodeWithPauses(const std::vector<std::string>& chunks,
+                                       const char* codeset = "UTF-8") {
+  TerminalEncoding encoding(codeset);
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   KeyEvents keys;
-  const std::string first = "\x1b]11;rgb:1e1e";
-  decoder.feed(reinterpret_cast<const uint8_t*>(first.data()), first.size(), keys);
-  EXPECT_FALSE(decoder.awaitsSequence());
-  decoder.expire(keys);
-  const std::string rest = "/1e1e/1e1e\x1b\\a";
-  decoder.feed(reinterpret_cast<const uint8_t*>(rest.data()), rest.size(), keys);
-  EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
+  for (const std::string& chunk : chunks) {
+    decoder.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
+    decoder.expire(keys);
+  }
+  return keys.events;
+}
+
+// A key as KeyTable makes it, with more modifiers: for the keys whose fields are not spelled out.
+Key typedKey(char32_t character, uint32_t modifiers = 0) {
+  const KeyEvent key = KeyTable::typed(character);
+  return {key.virtualKeyCode, key.virtualScanCode, key.character, key.controlKeyState | modifiers};
+}
+
+// A terminal writes a reply at once: an introducer with nothing after it when the wait runs out
+// is the Alt key that sends it (Alt+], Alt+Shift+P, Alt+_, Alt+^, Alt+Shift+X), and the keys
+// typed after it are keys. Within the wait the same bytes open a string, however split.
+TEST(KeyDecoderReplyStrings, AnIntroducerAloneAtTheWaitIsItsAltKey) {
+  for (const char introducer : {']', 'P', '_', '^', 'X'}) {
+    const std::string opening = std::string("\x1b") + introducer;
+    EXPECT_EQ(describeEvents(decodeWithPauses({"<", opening, "bc>"})),
+              describe({typedKey(U'<'), typedKey(static_cast<char32_t>(introducer), kAlt),
+                        typedKey(U'b'), typedKey(U'c'), typedKey(U'>')}))
+        << introducer;
+    EXPECT_EQ(describeEvents(decode({"<", opening, "bc\x1b\\>"})),
+              describe({typedKey(U'<'), typedKey(U'>')}))
+        << introducer << ": a string split after its introducer, within the wait";
+  }
+  EXPECT_EQ(describeEvents(decodeWithPauses({"\x1b\x1b]"})),
+            describe({kEsc, typedKey(U']', kAlt)}));
+}
+
+// A string that stops for longer than the wait has ended, what it held dropped: the keys after
+// the pause are keys, and so is an Esc that came last.
+TEST(KeyDecoderReplyStrings, AnUnfinishedStringEndsAtAPause) {
+  EXPECT_EQ(describeEvents(decodeWithPauses({"\x1b]2;title", "abc"})),
+            describe({kLetterA, typedKey(U'b'), typedKey(U'c')}));
+  EXPECT_EQ(describeEvents(decodeWithPauses({"\x1bP1$r", "\r"})), describe({kEnter}));
+  EXPECT_EQ(describeEvents(decodeWithPauses({"\x1b_Gi=1\x1b", "a"})), describe({kEsc, kLetterA}));
+}
+
+// However long a string is, it is dropped whole, whichever way it ends, and the keys after it
+// are read.
+TEST(KeyDecoderReplyStrings, AreDroppedWholeAtAnyLength) {
+  const char* const kEnds[] = {"\x07", "\x1b\\", "\xC2\x9C", "\x9C", "\x18", "\x1a"};
+  for (const size_t length : {5000u, 65536u, 1048576u}) {
+    for (const char* end : kEnds) {
+      std::string clipboard = "\x1b]52;c;";
+      for (size_t i = 0; clipboard.size() < length; ++i) clipboard += "DQUJ"[i % 4];
+      EXPECT_EQ(describeEvents(decode({clipboard + end + "a"})), describe({kLetterA}))
+          << length << " bytes, ended by " << testing::PrintToString(std::string(end));
+    }
+  }
 }
 
 // What ends a string that a terminal never finished, and what comes of the bytes after it.
@@ -670,14 +726,284 @@ INSTANTIATE_TEST_SUITE_P(
                     "\x1b_abc\x18"
                     "a",
                     {kLetterA}},
-        DecoderCase{"over_long_is_given_up",
-                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength, 'x') + "ab",
-                    {kLetterA, {'B', 0x30, 'b', 0}}},
-        DecoderCase{"just_short_enough_is_read_whole",
-                    "\x1b]" + std::string(KeyDecoder::kMaxStringLength - 1, 'x') +
-                        "\x07"
-                        "a",
+        DecoderCase{"an_8bit_st_ends_a_7bit_string",
+                    "\x1b]11;rgb:0/0/0\xC2\x9C"
+                    "a",
+                    {kLetterA}},
+        DecoderCase{"its_bare_byte_too",
+                    "\x1b]11;rgb:0/0/0\x9C"
+                    "a",
+                    {kLetterA}},
+        // U+015C is C5 9C: a continuation byte 0x9C is text, and the BEL after it ends the string.
+        DecoderCase{"a_9c_inside_a_character_is_text",
+                    "\x1b]2;\xC5\x9C\x07"
+                    "a",
                     {kLetterA}}));
+
+// With 8-bit controls on (S8C1T), xterm sends C1 as UTF-8: C2 9B is CSI, C2 8F SS3, C2 9D OSC,
+// C2 90 DCS, C2 9F APC, C2 9E PM, C2 98 SOS, C2 9C ST. Their bare bytes, which are no character
+// in UTF-8, mean the same. Other C1 controls are nothing.
+INSTANTIATE_TEST_SUITE_P(EightBitControls, KeyDecoderTable,
+                         testing::Values(DecoderCase{"csi",
+                                                     "\xC2\x9B"
+                                                     "D",
+                                                     {kLeft}},
+                                         DecoderCase{"csi_with_parameters",
+                                                     "\xC2\x9B"
+                                                     "1;5D",
+                                                     {with(kLeft, kCtrl)}},
+                                         DecoderCase{"ss3", "\xC2\x8FP", {kF1}},
+                                         DecoderCase{"osc",
+                                                     "\xC2\x9D"
+                                                     "11;rgb:0/0/0\xC2\x9C"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"dcs",
+                                                     "\xC2\x90"
+                                                     "1$r0m\xC2\x9C"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"apc",
+                                                     "\xC2\x9FGi=1;OK\xC2\x9C"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"pm",
+                                                     "\xC2\x9Eprivate\xC2\x9C"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"sos",
+                                                     "\xC2\x98start\xC2\x9C"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"osc_ended_by_bel",
+                                                     "\xC2\x9D"
+                                                     "2;x\x07"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"st_alone_and_others_are_nothing",
+                                                     "\xC2\x9C\xC2\x85\xC2\x84"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"bare_csi",
+                                                     "\x9B"
+                                                     "D\x9B"
+                                                     "1;5D",
+                                                     {kLeft, with(kLeft, kCtrl)}},
+                                         DecoderCase{"bare_ss3", "\x8FP", {kF1}},
+                                         DecoderCase{"bare_strings",
+                                                     "\x9D"
+                                                     "11;rgb:0/0/0\x9C\x90"
+                                                     "1$r0m\x9C\x9FGi=1\x9C\x9Ex\x9C\x98y\x9C"
+                                                     "a",
+                                                     {kLetterA}},
+                                         DecoderCase{"bare_others_are_nothing",
+                                                     "\x80\x85\x9A"
+                                                     "a",
+                                                     {kLetterA}}));
+
+// In a single-byte encoding that keeps C1 at 0x80 to 0x9F (ISO-8859-5) the bare bytes are C1;
+// where letters are there (KOI8-R, CP1251, CP866) they stay letters.
+TEST(KeyDecoderEncodings, BareC1BytesWhereTheEncodingKeepsThem) {
+  EXPECT_EQ(describeEvents(decode({"\x9B"
+                                   "D\x9D"
+                                   "2;x\x9C"
+                                   "a"},
+                                  false, KeyDecoder::LineEnds::Terminal, "ISO-8859-5")),
+            describe({kLeft, kLetterA}));
+  EXPECT_EQ(describeEvents(decode({"\x9B"
+                                   "D"},
+                                  false, KeyDecoder::LineEnds::Terminal, "CP1251")),
+            describe({typedKey(U'\u203A'), typedKey(U'D')}));
+  EXPECT_EQ(describeEvents(decode({"\x9B"
+                                   "D"},
+                                  false, KeyDecoder::LineEnds::Terminal, "KOI8-R")),
+            describe({typedKey(U'\u2321'), typedKey(U'D')}));
+  EXPECT_EQ(describeEvents(decode({"\x9B"
+                                   "D"},
+                                  false, KeyDecoder::LineEnds::Terminal, "CP866")),
+            describe({typedKey(U'\u042B'), typedKey(U'D')}));
+}
+
+// CAN and SUB abort a sequence as they abort a string: nothing of it is a key, and what follows
+// is read afresh.
+INSTANTIATE_TEST_SUITE_P(AbortedSequences, KeyDecoderTable,
+                         testing::Values(DecoderCase{"can_in_csi_parameters",
+                                                     "\x1b[1;\x18"
+                                                     "D",
+                                                     {typedKey(U'D')}},
+                                         DecoderCase{"can_after_csi",
+                                                     "\x1b[\x18"
+                                                     "D",
+                                                     {typedKey(U'D')}},
+                                         DecoderCase{"sub_after_csi",
+                                                     "\x1b[\x1a"
+                                                     "D",
+                                                     {typedKey(U'D')}},
+                                         DecoderCase{"can_in_ss3",
+                                                     "\x1bO\x18"
+                                                     "D",
+                                                     {typedKey(U'D')}},
+                                         DecoderCase{"sub_in_ss3",
+                                                     "\x1bO5\x1a"
+                                                     "D",
+                                                     {typedKey(U'D')}},
+                                         DecoderCase{"can_in_linux_console_key",
+                                                     "\x1b[[\x18"
+                                                     "A",
+                                                     {typedKey(U'A')}},
+                                         DecoderCase{"sub_in_8bit_csi",
+                                                     "\xC2\x9B"
+                                                     "1\x1a"
+                                                     "D",
+                                                     {typedKey(U'D')}}));
+
+// The forms a peer decoder's suite (libtermkey's) checks, with the meaning each has here, read
+// whole and split at every byte. Where this decoder reads a form unlike some others, the line
+// beside it says why.
+const DecoderCase kPeerForms[] = {
+    // UTF-8: truncated leads before a key, overlong forms and surrogates are nothing, and the
+    // byte after an invalid one is kept.
+    {"truncated_two_byte_lead",
+     "\xC3"
+     "a",
+     {kLetterA}},
+    {"truncated_three_byte_lead",
+     "\xE2\x82"
+     "a",
+     {kLetterA}},
+    {"truncated_lead_before_enter", "\xD0\r", {kEnter}},
+    {"truncated_lead_before_esc_key",
+     "\xD0\x1b"
+     "a",
+     {with(kLetterA, kAlt)}},
+    {"overlong_slash",
+     "\xC0\xAF"
+     "a",
+     {kLetterA}},
+    {"overlong_three_bytes",
+     "\xE0\x80\xAF"
+     "a",
+     {kLetterA}},
+    {"overlong_four_bytes",
+     "\xF0\x80\x80\xAF"
+     "a",
+     {kLetterA}},
+    {"surrogate",
+     "\xED\xA0\x80"
+     "a",
+     {kLetterA}},
+    {"beyond_unicode",
+     "\xF4\x90\x80\x80"
+     "a",
+     {kLetterA}},
+    {"lone_continuation",
+     "\xBF"
+     "a",
+     {kLetterA}},
+    {"two_byte_then_three", "\xD0\xB4\xE2\x82\xAC", {typedKey(U'д'), typedKey(U'€')}},
+    {"four_bytes",
+     "\xF0\x9F\x98\x80"
+     "a",
+     {{0, 0, 0, 0}, kLetterA}},
+    // C0 controls are the Ctrl keys of their letters.
+    {"ctrl_a_b_z",
+     "\x01\x02\x1a",
+     {{'A', 0x1E, 1, kCtrl}, {'B', 0x30, 2, kCtrl}, {'Z', 0x2C, 26, kCtrl}}},
+    {"ctrl_backslash_and_underscore",
+     "\x1c\x1f",
+     {{0xDC, 0x2B, 28, kCtrl}, {0xBD, 0x0C, 31, kCtrl | kShift}}},
+    // CSI with xterm's modifiers 2 to 8.
+    {"modifiers_2_to_8",
+     "\x1b[1;2A\x1b[1;3A\x1b[1;4A\x1b[1;5A\x1b[1;6A\x1b[1;7A\x1b[1;8A",
+     {with(kUp, kShift), with(kUp, kAlt), with(kUp, kShift | kAlt), with(kUp, kCtrl),
+      with(kUp, kCtrl | kShift), with(kUp, kCtrl | kAlt), with(kUp, kCtrl | kAlt | kShift)}},
+    // The "~" numbers. 1 and 4 are Home and End, as the Linux console, tmux and screen send them
+    // (not Find and Select).
+    {"tilde_numbers",
+     "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
+     {kHome, kInsert, kDelete, kEnd, kPageUp, kPageDown}},
+    {"tilde_with_modifier", "\x1b[5;3~\x1b[24;2~", {with(kPageUp, kAlt), {0x7B, 0x58, 0, kShift}}},
+    // The SS3 keypad.
+    {"ss3_keypad",
+     "\x1bOp\x1bOy\x1bOk\x1bOM",
+     {{0x60, 0x52, '0', 0}, {0x69, 0x49, '9', 0}, {0x6B, 0x4E, '+', 0}, with(kEnter, kEnhanced)}},
+    {"ss3_function_keys_with_modifier",
+     "\x1bO2P\x1bO5S",
+     {with(kF1, kShift), {0x73, 0x3E, 0, kCtrl}}},
+    // Strings, ended by ST or BEL.
+    {"dcs_st",
+     "\x1bP1$r0m\x1b\\"
+     "a",
+     {kLetterA}},
+    {"osc_bel",
+     "\x1b]10;rgb:0/0/0\x07"
+     "a",
+     {kLetterA}},
+    {"osc_st",
+     "\x1b]11;rgb:0/0/0\x1b\\"
+     "a",
+     {kLetterA}},
+    // Mouse reports are no keys.
+    {"mouse_x10",
+     "\x1b[M !!"
+     "a",
+     {kLetterA}},
+    {"mouse_rxvt",
+     "\x1b[0;20;20M"
+     "a",
+     {kLetterA}},
+    {"mouse_sgr_press_and_release",
+     "\x1b[<0;30;30M\x1b[<0;30;30m"
+     "a",
+     {kLetterA}},
+    // Reports and unknown sequences are no keys. "Esc [ 12 ; 40 R" is a cursor position report,
+    // not Ctrl+Alt+Shift+F3 (that comes as "Esc [ 1 ; 8 R"); "Esc [ 5 A" is a cursor movement.
+    {"position_report",
+     "\x1b[12;40R"
+     "a",
+     {kLetterA}},
+    {"private_position_report",
+     "\x1b[?15;7R"
+     "a",
+     {kLetterA}},
+    {"mode_report",
+     "\x1b[?1;2$y"
+     "a",
+     {kLetterA}},
+    {"unknown_csi",
+     "\x1b[5;25v\x1b[?w"
+     "a",
+     {kLetterA}},
+    {"cursor_movement",
+     "\x1b[5A"
+     "a",
+     {kLetterA}},
+};
+
+TEST(KeyDecoderPeerForms, MeanTheSameWholeAndSplit) {
+  for (const DecoderCase& c : kPeerForms) {
+    const std::string expected = describe(c.keys);
+    EXPECT_EQ(describeEvents(decode({c.bytes})), expected) << c.name;
+    for (size_t at = 1; at < c.bytes.size(); ++at) {
+      EXPECT_EQ(describeEvents(decode({c.bytes.substr(0, at), c.bytes.substr(at)})), expected)
+          << c.name << " split at " << at;
+    }
+  }
+}
+
+// A string or a sequence between the bytes of a character (a multiplexer or a slow link may put
+// one there) leaves the character whole.
+INSTANTIATE_TEST_SUITE_P(
+    InsideACharacter, KeyDecoderTable,
+    testing::Values(
+        DecoderCase{"osc_inside_e_acute", "\xC3\x1b]11;rgb:0/0/0\x1b\\\xA9", {typedKey(U'é')}},
+        DecoderCase{"dcs_inside_zhe", "\xD0\x1bP1$r0m\x1b\\\xB6", {typedKey(U'ж')}},
+        DecoderCase{
+            "dcs_after_the_first_byte_of_euro", "\xE2\x1bP>|x\x1b\\\x82\xAC", {typedKey(U'€')}},
+        DecoderCase{
+            "dcs_after_the_second_byte_of_euro", "\xE2\x82\x1bP>|x\x07\xAC", {typedKey(U'€')}},
+        DecoderCase{"a_key_inside_zhe", "\xD0\x1b[D\xB6", {kLeft, typedKey(U'ж')}},
+        DecoderCase{"a_character_left_unfinished", "\xD0\x1b[Db", {kLeft, typedKey(U'b')}}));
 
 // kitty's `u` form: the key and the text it types, space and punctuation included.
 INSTANTIATE_TEST_SUITE_P(
@@ -687,7 +1013,31 @@ INSTANTIATE_TEST_SUITE_P(
                     DecoderCase{"shifted_digit", "\x1b[52:36;2;36u", {{'4', 0x05, '$', kShift}}},
                     DecoderCase{"without_text", "\x1b[97u", {kLetterA}},
                     DecoderCase{"cyrillic_text", "\x1b[1092::97;;1092u", {{'A', 0x1E, 0xF4, 0}}},
-                    DecoderCase{"control_in_text_is_no_text", "\x1b[97;;13u", {kLetterA}}));
+                    DecoderCase{"control_in_text_is_no_text", "\x1b[97;;13u", {kLetterA}},
+                    DecoderCase{"text_of_no_key", "\x1b[0;1;97:98u", {kLetterA, typedKey(U'b')}},
+                    DecoderCase{"text_of_no_key_with_a_space",
+                                "\x1b[0;;104:32:105u",
+                                {typedKey(U'h'), typedKey(U' '), typedKey(U'i')}},
+                    DecoderCase{"text_of_no_key_released", "\x1b[0;1:3;97u", {}}));
+
+// A long text field is typed as far as it is kept, far beyond a line's 254 characters: 17
+// characters whole, 300 whole, and of 1,000 the first ControlSequence::kMaxNumbers - 2.
+TEST(KeyDecoderKittyText, ALongTextFieldIsTyped) {
+  for (const size_t count : {17u, 300u, 1000u}) {
+    std::string bytes = "\x1b[0;1;";
+    std::vector<Key> expected;
+    for (size_t i = 0; i < count; ++i) {
+      const char32_t character = U'a' + static_cast<char32_t>(i % 26);
+      bytes += (i == 0 ? "" : ":") + std::to_string(character);
+      if (i < ControlSequence::kMaxNumbers - 2) expected.push_back(typedKey(character));
+    }
+    EXPECT_EQ(describeEvents(decode({bytes + "u" + "a"})), describe([&] {
+                expected.push_back(kLetterA);
+                return expected;
+              }()))
+        << count << " characters";
+  }
+}
 
 TEST(KeyDecoderEncodings, Koi8rCharactersBecomeTheir1251Bytes) {
   TABULATE_SKIP_WITHOUT_TERMINAL_CONVERTER("KOI8-R");

@@ -39,6 +39,15 @@ class TerminalEncoding {
   static constexpr size_t kScratchBytes = 4;
   std::string_view encode(char32_t character, char (&scratch)[kScratchBytes]);
   bool isUtf8() const { return utf8_; }
+  // True when `byte` alone, outside a character, is a C1 control (U+0080 to U+009F) in this
+  // encoding, as a terminal with 8-bit controls sends them: in UTF-8, where no character begins
+  // with it, and in the single-byte encodings that keep C1 there (ISO-8859-5), not in those
+  // with letters there (KOI8-R, CP866, CP1251). iconv's are taken to have characters there.
+  bool isC1Byte(uint8_t byte) const {
+    if (byte < 0x80 || byte >= 0xA0) return false;
+    if (utf8_) return true;
+    return singleByte_ != nullptr && singleByte_->character(byte) == byte;
+  }
   // True when no character takes more than kScratchBytes (UTF-8 and the single-byte tables;
   // iconv's may, with the shifts of a stateful encoding).
   bool boundedBytes() const { return utf8_ || singleByte_ != nullptr; }

@@ -11,6 +11,16 @@ constexpr uint8_t kCancel = 0x18;
 constexpr uint8_t kSubstitute = 0x1A;
 constexpr uint8_t kEscape = 0x1B;
 constexpr uint8_t kDelete = 0x7F;
+// The 8-bit controls a key decoder reads: CSI, SS3, the string introducers (DCS, SOS, OSC, PM,
+// APC) and ST.
+constexpr uint32_t kCsi8 = 0x9B;
+constexpr uint32_t kSs38 = 0x8F;
+constexpr uint32_t kDcs8 = 0x90;
+constexpr uint32_t kSos8 = 0x98;
+constexpr uint32_t kOsc8 = 0x9D;
+constexpr uint32_t kPm8 = 0x9E;
+constexpr uint32_t kApc8 = 0x9F;
+constexpr uint32_t kSt8 = 0x9C;
 constexpr int kMouseReportBytes = 3;  // button, column and row, each 32 + its value
 
 using KeyTable::Introducer;
@@ -40,21 +50,13 @@ void KeyDecoder::feedOtherByte(uint8_t byte, KeySink& keys) {
     case State::EscapeEscape: escapeByte(byte, keys); break;
     case State::Csi: csiByte(byte, keys); break;
     case State::Ss3: ss3Byte(byte, keys); break;
-    case State::LinuxConsole:
-      state_ = State::Ground;
-      if (isFinal(byte)) {
-        finishSequence(byte, keys);
-      } else {
-        groundByte(byte, keys);
-      }
-      break;
-    case State::SkipSequence:
-      if (byte >= 0x20 && byte <= 0x3F) break;
-      state_ = State::Ground;
-      if (!isFinal(byte)) groundByte(byte, keys);
-      break;
+    case State::LinuxConsole: sequenceByte(byte, keys); break;
     case State::MouseReport:
       if (--mouseBytesLeft_ == 0) state_ = State::Ground;
+      break;
+    case State::Introducer:
+      openString();
+      stringByte(byte, keys);
       break;
     case State::String:
     case State::StringEscape: stringByte(byte, keys); break;
@@ -78,6 +80,11 @@ void KeyDecoder::expire(KeySink& keys) {
       altNext_ = true;
       emit(KeyTable::typed(state == State::Csi ? U'[' : U'O'), keys);
       break;
+    case State::Introducer:
+      altNext_ = true;
+      emit(printableKey(introducer_), keys);
+      break;
+    case State::StringEscape: emitNamed(NamedKey::Escape, 0, keys); break;
     default: break;
   }
 }
@@ -94,7 +101,11 @@ void KeyDecoder::finish(KeySink& keys) {
 
 void KeyDecoder::groundByte(uint8_t byte, KeySink& keys) {
   if (encoding_.decoding()) {
-    characterByte(byte, keys);
+    if (byte == kEscape) {
+      state_ = State::Escape;  // the character's bytes after the sequence complete it
+    } else {
+      characterByte(byte, keys);
+    }
     return;
   }
   if (lineEnds_ == LineEnds::Stream) {
@@ -111,20 +122,32 @@ void KeyDecoder::groundByte(uint8_t byte, KeySink& keys) {
     emit(KeyTable::control(byte), keys);
   } else if (byte < 0x80) {
     emit(printableKey(byte), keys);  // ASCII is itself in every encoding the decoder reads
+  } else if (encoding_.isC1Byte(byte)) {
+    c1Control(byte);
   } else {
     characterByte(byte, keys);
   }
 }
 
+// An Esc before a character's first byte is Alt with that character; one that comes between
+// its bytes (a sequence inside it) is Alt with the byte that breaks the character, if one does.
 void KeyDecoder::characterByte(uint8_t byte, KeySink& keys) {
+  if (!encoding_.decoding()) {
+    characterAlt_ = altNext_;
+    altNext_ = false;
+  }
   const TerminalEncoding::Decoded decoded = encoding_.decodeByte(byte);
   switch (decoded.status) {
     case TerminalEncoding::Decoded::Status::Incomplete: break;
     case TerminalEncoding::Decoded::Status::Character:
-      emit(KeyTable::typed(decoded.character), keys);
+      if (decoded.character >= 0x80 && decoded.character < 0xA0) {
+        c1Control(decoded.character);
+      } else {
+        altNext_ = characterAlt_;
+        emit(KeyTable::typed(decoded.character), keys);
+      }
       break;
     case TerminalEncoding::Decoded::Status::Invalid:
-      altNext_ = false;
       if (decoded.byteUnused) groundByte(byte, keys);
       break;
   }
@@ -152,8 +175,8 @@ void KeyDecoder::escapeByte(uint8_t byte, KeySink& keys) {
   } else if (byte == kEscape) {
     state_ = State::EscapeEscape;
   } else if (opensString(byte)) {
-    state_ = State::String;
-    stringLength_ = 0;
+    state_ = State::Introducer;
+    introducer_ = byte;
   } else {
     state_ = State::Ground;
     altNext_ = true;
@@ -161,9 +184,24 @@ void KeyDecoder::escapeByte(uint8_t byte, KeySink& keys) {
   }
 }
 
-// Parameters and intermediates are collected up to the final byte. Any other byte breaks the
-// sequence and is read afresh. The Linux console's "Esc [ [ A" to "Esc [ [ E" are F1 to F5.
-// "Esc [ M" is the old mouse report; its three bytes may be anything, control bytes included.
+// An 8-bit control as its 7-bit form: CSI and SS3 begin their sequences and the introducers
+// their strings (no key sends one, so none is an Alt key); every other is nothing.
+void KeyDecoder::c1Control(uint32_t control) {
+  switch (control) {
+    case kCsi8: startSequence(State::Csi, Introducer::Csi, false); break;
+    case kSs38: startSequence(State::Ss3, Introducer::Ss3, false); break;
+    case kDcs8:
+    case kSos8:
+    case kOsc8:
+    case kPm8:
+    case kApc8: openString(); break;
+    default: altNext_ = false; break;
+  }
+}
+
+// Parameters and intermediates are collected up to the final byte. The Linux console's
+// "Esc [ [ A" to "Esc [ [ E" are F1 to F5. "Esc [ M" is the old mouse report; its three bytes
+// may be anything, control bytes included.
 void KeyDecoder::csiByte(uint8_t byte, KeySink& keys) {
   if (sequence_.length == 0 && byte == '[') {
     state_ = State::LinuxConsole;
@@ -174,14 +212,8 @@ void KeyDecoder::csiByte(uint8_t byte, KeySink& keys) {
   } else if (byte == '$' && sequence_.plainNumber()) {
     state_ = State::Ground;
     finishSequence(byte, keys);  // rxvt's Shift form: an intermediate byte in the place of "~"
-  } else if (sequence_.add(byte)) {
-    if (sequence_.length > kMaxSequenceLength) state_ = State::SkipSequence;
-  } else if (isFinal(byte)) {
-    state_ = State::Ground;
-    finishSequence(byte, keys);
-  } else {
-    state_ = State::Ground;
-    groundByte(byte, keys);
+  } else if (!sequence_.add(byte)) {
+    sequenceByte(byte, keys);
   }
 }
 
@@ -189,12 +221,18 @@ void KeyDecoder::csiByte(uint8_t byte, KeySink& keys) {
 void KeyDecoder::ss3Byte(uint8_t byte, KeySink& keys) {
   if ((byte >= '0' && byte <= '9') || byte == ';') {
     sequence_.add(byte);
-    if (sequence_.length > kMaxSequenceLength) state_ = State::SkipSequence;
-  } else if (isFinal(byte)) {
-    state_ = State::Ground;
-    finishSequence(byte, keys);
   } else {
-    state_ = State::Ground;
+    sequenceByte(byte, keys);
+  }
+}
+
+// The byte after a sequence's parameters: a final byte ends it, CAN and SUB abort it as a
+// terminal's own parser does, and any other byte breaks it and is read afresh.
+void KeyDecoder::sequenceByte(uint8_t byte, KeySink& keys) {
+  state_ = State::Ground;
+  if (isFinal(byte)) {
+    finishSequence(byte, keys);
+  } else if (byte != kCancel && byte != kSubstitute) {
     groundByte(byte, keys);
   }
 }
@@ -222,10 +260,13 @@ KeyDecoder::BareSequenceKeys KeyDecoder::bareSequenceKeys() {
 // kitty's and xterm's forms of every key take what is theirs first.
 void KeyDecoder::finishSequence(uint8_t final, KeySink& keys) {
   sequence_.final = final;
-  if (sequence_.introducer == Introducer::Csi && kittyKeys_.decode(sequence_, sequenceAlt_, keys)) {
+  const bool overLong = sequence_.length > kMaxSequenceLength;
+  if (sequence_.introducer == Introducer::Csi && (!overLong || final == 'u') &&
+      kittyKeys_.decode(sequence_, sequenceAlt_, keys)) {
     altNext_ = false;
     return;
   }
+  if (overLong) return;
   if (sequence_.length == 0 && sequence_.introducer != Introducer::LinuxConsole) {
     finishBareSequence(final, keys);
     return;
@@ -254,6 +295,11 @@ void KeyDecoder::emitWithAlt(KeyEvent key, KeySink& keys) {
 
 // ---- Reply strings ----
 
+void KeyDecoder::openString() {
+  state_ = State::String;
+  stringCharacter_.reset();
+}
+
 void KeyDecoder::stringByte(uint8_t byte, KeySink& keys) {
   if (state_ == State::StringEscape) {
     state_ = State::Ground;
@@ -262,6 +308,11 @@ void KeyDecoder::stringByte(uint8_t byte, KeySink& keys) {
     escapeByte(byte, keys);
     return;
   }
+  if (byte >= 0x80) {
+    if (endsString(byte)) state_ = State::Ground;
+    return;
+  }
+  stringCharacter_.reset();
   if (byte == kEscape) {
     state_ = State::StringEscape;
   } else if (byte == kBell || byte == kCancel || byte == kSubstitute) {
@@ -269,12 +320,22 @@ void KeyDecoder::stringByte(uint8_t byte, KeySink& keys) {
   } else if (byte < 0x20) {
     state_ = State::Ground;
     groundByte(byte, keys);
-  } else if (stringLength_ == kMaxStringLength) {
-    state_ = State::Ground;  // given up: this byte and those after it are keys again
-    groundByte(byte, keys);
-  } else {
-    ++stringLength_;
   }
+}
+
+// The 8-bit ST: in UTF-8 the character U+009C, or its bare byte where no character is being
+// read (a continuation byte 0x9C is part of the text: "Ŝ" is C5 9C); elsewhere its byte where
+// the encoding keeps C1.
+bool KeyDecoder::endsString(uint8_t byte) {
+  if (!encoding_.isUtf8()) return byte == kSt8 && encoding_.isC1Byte(byte);
+  bool within = stringCharacter_.decoding();
+  Utf8::Decoder::Step step = stringCharacter_.feed(byte);
+  if (step.status == Utf8::Decoder::Step::Status::Invalid && step.byteUnused) {
+    within = false;
+    step = stringCharacter_.feed(byte);
+  }
+  if (step.status == Utf8::Decoder::Step::Status::Character) return step.character == kSt8;
+  return step.status == Utf8::Decoder::Step::Status::Invalid && !within && byte == kSt8;
 }
 
 // ---- Output ----

@@ -16,11 +16,18 @@
 //
 // The strings a terminal sends in reply to a query (a late answer to an earlier program's) give
 // no key either: OSC "Esc ]", DCS "Esc P", APC "Esc _", PM "Esc ^" and SOS "Esc X", each read up
-// to its end, ST ("Esc \") or BEL, however it is split over reads and however long the wait
-// between the pieces. A control byte ends a string too and is then read as a key (no reply
-// holds one: Enter always counts), an Esc followed by anything but "\" begins a new sequence,
-// and a string longer than kMaxStringLength is given up, so that no string swallows the keys
-// after it.
+// to its end, ST ("Esc \\", or the 8-bit ST) or BEL, or aborted by CAN or SUB, however long it is
+// and however it is split over reads; nothing of it is kept. A terminal writes a reply at once,
+// so an introducer with nothing after it by the end of the Esc wait is the Alt key it also is
+// (Alt+], Alt+Shift+P, …), and a string that stops for that long has ended: the keys typed after
+// it are keys. Another control byte ends a string too and is then read as a key (no reply holds
+// one: Enter always counts), and an Esc followed by anything but "\\" begins a new sequence.
+//
+// Where the terminal sends 8-bit controls (xterm's S8C1T), C1 comes as U+0080 to U+009F in
+// UTF-8, or as its bare byte in UTF-8 and in the single-byte encodings that keep C1 there: CSI,
+// SS3 and the string introducers are read as their 7-bit forms, every other C1 control is
+// nothing. A sequence or a string that comes between the bytes of a character (a multiplexer's
+// reply, a slow link) leaves the character whole.
 
 #include <array>
 #include <cstddef>
@@ -44,10 +51,9 @@ class KeyDecoder {
   void feed(const uint8_t* bytes, size_t count, KeySink& keys) {
     for (size_t i = 0; i < count; ++i) feedByte(bytes[i], keys);
   }
-  // A printable ASCII byte between keys is the commonest of all and is its key at once; every
-  // other byte goes through the state machine.
-  // So are the sequences without parameters ("Esc [ D", "Esc O H": the cursor keys), each
-  // told by its final byte.
+  // A printable ASCII byte between keys is the commonest of all and is its key at once, and so
+  // is a sequence without parameters ("Esc [ D", "Esc O H": the cursor keys), told by its final
+  // byte; every other byte goes through the state machine.
   void feedByte(uint8_t byte, KeySink& keys) {
     if (state_ == State::Ground) {
       if (lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
@@ -60,53 +66,47 @@ class KeyDecoder {
           return;
         }
       }
-    } else if (state_ == State::Escape && (byte == '[' || byte == 'O')) {
-      startSequence(byte == '[' ? State::Csi : State::Ss3,
-                    byte == '[' ? KeyTable::Introducer::Csi : KeyTable::Introducer::Ss3, false);
+    } else if ((state_ == State::Csi || state_ == State::Ss3) && sequence_.length == 0 &&
+               bareFinal(byte)) {
+      state_ = State::Ground;
+      finishBareSequence(byte, keys);
       return;
-    } else if (state_ == State::Csi || state_ == State::Ss3) {
-      if (sequence_.length == 0 && bareFinal(byte)) {
-        state_ = State::Ground;
-        finishBareSequence(byte, keys);
-        return;
-      }
     }
     feedOtherByte(byte, keys);
   }
-  // True while an Esc, alone or opening an unfinished sequence, waits for what follows it. A
-  // reply string waits for its end without a time-out.
-  bool awaitsSequence() const { return state_ != State::Ground && state_ < State::String; }
+  // True while an Esc, alone or opening an unfinished sequence or string, waits for what
+  // follows it; when the wait is over the caller says so (expire).
+  bool awaitsSequence() const { return state_ != State::Ground; }
   // The two bytes that followed such an Esc, read together, when they end a sequence without
   // parameters: its key at once, and true; else false, and nothing is fed.
   bool feedBareSequence(uint8_t first, uint8_t second, KeySink& keys) {
-    if ((first == '[' || first == 'O') && second >= 0x40 && second <= 0x7E &&
-        (first == 'O' || (second != '[' && second != 'M' && second != 'u' && second != '~' &&
-                          !kittyKeys_.releasesReported()))) {
-      state_ = State::Ground;
-      sequence_.introducer = first == '[' ? KeyTable::Introducer::Csi : KeyTable::Introducer::Ss3;
-      sequence_.length = 0;
-      sequenceAlt_ = false;
-      finishBareSequence(second, keys);
-      return true;
-    }
-    return false;
+    if (first != '[' && first != 'O') return false;
+    const KeyTable::Introducer introducer =
+        first == '[' ? KeyTable::Introducer::Csi : KeyTable::Introducer::Ss3;
+    if (!bareFinal(introducer, second)) return false;
+    state_ = State::Ground;
+    sequence_.introducer = introducer;
+    sequence_.length = 0;
+    sequenceAlt_ = false;
+    finishBareSequence(second, keys);
+    return true;
   }
   // True right after an Esc that begins a key: the next byte belongs to the same key (Alt with
   // it, or a sequence), so that key cannot end a line.
   bool afterEscape() const { return state_ == State::Escape; }
   // True while a terminal that reports releases has keys down (kitty_keys.h).
   bool keysHeld() const { return kittyKeys_.keysHeld(); }
-  // Nothing more came in time: a lone Esc is the Esc key, "Esc [" and "Esc O" are Alt with
-  // that character, any longer unfinished sequence is nothing.
+  // Nothing more came in time: a lone Esc is the Esc key, "Esc [", "Esc O" and a string's
+  // introducer alone are Alt with that character, any longer unfinished sequence or string is
+  // nothing.
   void expire(KeySink& keys);
   // The end of input: what is waiting is decided as by expire, a partly read character and an
   // unfinished string dropped.
   void finish(KeySink& keys);
 
-  // Sequences longer than this are no key; the rest of one is skipped up to its final byte.
+  // Sequences longer than this are no key, but for kitty's `u` form, whose text may be long; each
+  // is read up to its final byte.
   static constexpr size_t kMaxSequenceLength = 32;
-  // A reply string longer than this is given up: the bytes after it are keys again.
-  static constexpr size_t kMaxStringLength = 4096;
 
  private:
   enum class State : uint8_t {
@@ -116,8 +116,8 @@ class KeyDecoder {
     Csi,           // after Esc [ (the parameters in sequence_)
     Ss3,           // after Esc O
     LinuxConsole,  // after Esc [ [
-    SkipSequence,  // inside an over-long CSI sequence
     MouseReport,   // after Esc [ M: the report's bytes are skipped
+    Introducer,    // after Esc ], Esc P, Esc _, Esc ^ or Esc X: a string, or Alt with that key
     String,        // inside a reply string
     StringEscape,  // after an Esc inside a reply string
   };
@@ -127,10 +127,15 @@ class KeyDecoder {
   // A final byte that ends a sequence without parameters as a key of the table: for CSI not
   // "[" (the Linux console's keys follow), "M" (a mouse report follows), nor the finals of
   // kitty's protocol, which it reads itself.
-  bool bareFinal(uint8_t byte) const {
+  bool bareFinal(KeyTable::Introducer introducer, uint8_t byte) const {
     if (byte < 0x40 || byte > 0x7E) return false;
-    return state_ == State::Ss3 || (byte != '[' && byte != 'M' && byte != 'u' && byte != '~' &&
-                                    !kittyKeys_.releasesReported());
+    return introducer == KeyTable::Introducer::Ss3 ||
+           (byte != '[' && byte != 'M' && byte != 'u' && byte != '~' &&
+            !kittyKeys_.releasesReported());
+  }
+  bool bareFinal(uint8_t byte) const {
+    return bareFinal(state_ == State::Ss3 ? KeyTable::Introducer::Ss3 : KeyTable::Introducer::Csi,
+                     byte);
   }
   [[gnu::always_inline]] void finishBareSequence(uint8_t final, KeySink& keys) {
     sequence_.final = final;
@@ -148,7 +153,11 @@ class KeyDecoder {
   void escapeByte(uint8_t byte, KeySink& keys);
   void csiByte(uint8_t byte, KeySink& keys);
   void ss3Byte(uint8_t byte, KeySink& keys);
+  void sequenceByte(uint8_t byte, KeySink& keys);
   void stringByte(uint8_t byte, KeySink& keys);
+  void openString();
+  bool endsString(uint8_t byte);
+  void c1Control(uint32_t control);
   void characterByte(uint8_t byte, KeySink& keys);
   void finishSequence(uint8_t final, KeySink& keys);
   struct BareSequenceKey {
@@ -173,7 +182,9 @@ class KeyDecoder {
   ControlSequence sequence_;       // the sequence read so far
   bool sequenceAlt_ = false;       // the sequence came after an extra Esc (Alt)
   bool altNext_ = false;           // the next key comes after an Esc (Alt)
+  bool characterAlt_ = false;      // the character partly read came after an Esc (Alt)
   StreamLineEnds streamLineEnds_;  // a stream's line ends: CR, LF, CR LF
   int mouseBytesLeft_ = 0;         // bytes of an old-style mouse report still to skip
-  size_t stringLength_ = 0;        // bytes of the reply string read so far
+  uint8_t introducer_ = 0;         // the byte after the Esc that may open a string
+  Utf8::Decoder stringCharacter_;  // a UTF-8 string's characters, for its 8-bit ST
 };

@@ -51,7 +51,8 @@ inline constexpr uint8_t kSs3Form = static_cast<uint8_t>(Introducer::Ss3);
 inline constexpr uint8_t kLinuxForm = static_cast<uint8_t>(Introducer::LinuxConsole);
 
 // The table: xterm, VT220, the Linux console, rxvt and kitty's classic forms. The letter forms come
-// after both introducers ("Esc [ A", "Esc O A"); the application keypad only after Esc O.
+// after both introducers ("Esc [ A", "Esc O A"); the application keypad only after Esc O; rxvt
+// marks Shift with a small letter after Esc [ and Ctrl with one after Esc O.
 inline constexpr SequenceEntry kSequences[] = {
     {kCsiForm | kSs3Form, 'A', 0, NamedKey::Up, 0},
     {kCsiForm | kSs3Form, 'B', 0, NamedKey::Down, 0},
@@ -65,6 +66,15 @@ inline constexpr SequenceEntry kSequences[] = {
     {kCsiForm | kSs3Form, 'R', 0, NamedKey::F3, 0},
     {kCsiForm | kSs3Form, 'S', 0, NamedKey::F4, 0},
     {kCsiForm, 'Z', 0, NamedKey::Tab, ControlKey::kShift},
+    {kCsiForm, 'a', 0, NamedKey::Up, ControlKey::kShift},  // rxvt's Shift and Ctrl arrows
+    {kCsiForm, 'b', 0, NamedKey::Down, ControlKey::kShift},
+    {kCsiForm, 'c', 0, NamedKey::Right, ControlKey::kShift},
+    {kCsiForm, 'd', 0, NamedKey::Left, ControlKey::kShift},
+    {kSs3Form, 'a', 0, NamedKey::Up, ControlKey::kLeftCtrl},
+    {kSs3Form, 'b', 0, NamedKey::Down, ControlKey::kLeftCtrl},
+    {kSs3Form, 'c', 0, NamedKey::Right, ControlKey::kLeftCtrl},
+    {kSs3Form, 'd', 0, NamedKey::Left, ControlKey::kLeftCtrl},
+    {kSs3Form, 'I', 0, NamedKey::Tab, 0},  // the keypad's Tab
     {kSs3Form, 'M', 0, NamedKey::KeypadEnter, 0},
     {kSs3Form, 'X', 0, NamedKey::KeypadEqual, 0},
     {kSs3Form, 'j', 0, NamedKey::KeypadMultiply, 0},

@@ -192,6 +192,8 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
                     (classic && (sequence.subFields || releasesReported_));
   if (!mine) return false;
   if (sequence.broken || sequence.intermediate != 0) return true;  // no key
+  // Only the text field may be too long to keep whole: what is kept of it is typed.
+  if (sequence.clipped && (final != 'u' || sequence.fields() != kTextField + 1)) return true;
 
   if (sequence.marker != 0) {
     if (final == 'u' && sequence.marker == '?') {
@@ -226,6 +228,14 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
       return true;
     }
     key = namedPress(name, false, state | formModifiers);
+  } else if (number == 0) {
+    // Text that no key gives (an input method's): its characters, each typed.
+    if (motion == KeyMotion::Up) return true;
+    for (size_t i = 0; i < sequence.numbersIn(kTextField); ++i) {
+      const uint32_t character = sequence.number(kTextField, i);
+      if (isText(character)) keys.take(KeyTable::typed(character), KeyMotion::Stroke);
+    }
+    return true;
   } else {
     uint32_t text = 0;
     for (size_t i = 0; i < sequence.numbersIn(kTextField); ++i) {
