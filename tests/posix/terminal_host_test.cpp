@@ -507,10 +507,10 @@ TEST(TerminalHostOnATerminal, RepaintsTheWindowAfterAFrameTheTerminalDidNotTake)
   host.close();
 }
 
-// The number of times the thread `tid` of this process gave up the processor of its own accord:
+// The number of times a thread gave up the processor of its own accord, from its status file:
 // unchanged while it sleeps in one wait.
-long voluntarySwitches(pid_t tid) {
-  std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+long voluntarySwitches(const std::string& statusFile) {
+  std::ifstream status(statusFile);
   std::string line;
   while (std::getline(status, line)) {
     if (line.rfind("voluntary_ctxt_switches:", 0) == 0) return std::stol(line.substr(24));
@@ -519,14 +519,14 @@ long voluntarySwitches(pid_t tid) {
 }
 
 // Polls until the thread has slept undisturbed for `quiet` (at most a minute).
-bool sleepsUndisturbed(pid_t tid, std::chrono::milliseconds quiet) {
+bool sleepsUndisturbed(const std::string& statusFile, std::chrono::milliseconds quiet) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point giveUp = Clock::now() + std::chrono::minutes(1);
-  long seen = voluntarySwitches(tid);
+  long seen = voluntarySwitches(statusFile);
   Clock::time_point since = Clock::now();
   while (Clock::now() < giveUp) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const long now = voluntarySwitches(tid);
+    const long now = voluntarySwitches(statusFile);
     if (now != seen) {
       seen = now;
       since = Clock::now();
@@ -535,6 +535,11 @@ bool sleepsUndisturbed(pid_t tid, std::chrono::milliseconds quiet) {
     }
   }
   return false;
+}
+
+// The thread `tid` of this process.
+std::string threadStatus(pid_t tid) {
+  return "/proc/self/task/" + std::to_string(tid) + "/status";
 }
 
 // A frame given up on a stalled terminal, and the host waiting for a key: once the terminal
@@ -574,7 +579,7 @@ TEST(TerminalHostOnATerminal, RepaintsAStalledTerminalAsSoonAsItReadsAgain) {
   });
   while (deviceThread == 0) std::this_thread::yield();
   // Longer than a frame may stall: the host is in its wait for a key.
-  EXPECT_TRUE(sleepsUndisturbed(deviceThread, std::chrono::milliseconds(1500)));
+  EXPECT_TRUE(sleepsUndisturbed(threadStatus(deviceThread), std::chrono::milliseconds(1500)));
 
   // The terminal reads again, and nothing else happens.
   std::vector<std::string> expected(40, std::string(100, 'b'));
@@ -687,6 +692,45 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   }
   unlink((std::string(directory) + "/core").c_str());
   rmdir(directory);
+}
+
+// A terminal that never reads (a frozen link): the host sits in a frame that the terminal cannot
+// take, and an ending signal still ends it by that signal, with the settings put back. The
+// frames go to a blocking terminal, as standard output usually is.
+TEST(TerminalHostOnATerminal, AnEndingSignalEndsAStalledWrite) {
+  for (const int signal : {SIGTERM, SIGHUP, SIGINT, SIGUSR1, SIGRTMIN + 1}) {
+    SCOPED_TRACE(std::to_string(signal) + " " + strsignal(signal));
+    PseudoTerminal pty;
+    ASSERT_TRUE(pty.ok());
+    ASSERT_EQ(fcntl(pty.terminal(), F_GETFL) & O_NONBLOCK, 0);
+    const termios before = pty.settings();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      for (uint8_t letter = 0;; ++letter) {
+        host.fillCharacter(static_cast<uint8_t>('a' + letter % 26), 40, {0, 0});
+        host.flush();
+      }
+    }
+    // Blocked in the frame for good: the terminal's buffer is full and nobody reads it.
+    EXPECT_TRUE(sleepsUndisturbed("/proc/" + std::to_string(child) + "/status",
+                                  std::chrono::milliseconds(500)));
+    ASSERT_EQ(kill(child, signal), 0);
+    int status = 0;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (kill(child, 0) == 0 && waitpid(child, &status, WNOHANG) == 0) {
+      ADD_FAILURE() << "still blocked in its frame";
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      continue;
+    }
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+    EXPECT_TRUE(sameSettings(pty.settings(), before));
+  }
 }
 
 // A signal ignored when the host starts (as nohup ignores SIGHUP) stays ignored, a real-time

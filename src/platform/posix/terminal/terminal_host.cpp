@@ -78,6 +78,7 @@
 
 #include "terminal/terminal_host.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -125,6 +126,26 @@ TerminalSize windowAtOpen(int fd) {
   TerminalSize size{};
   if (!askSize(fd, size)) return {};
   return size.rows == 0 || size.columns == 0 ? kUsualSize : size;
+}
+
+// The terminal of `fd` opened again, non-blocking and write-only: a description of the host's
+// own, so that the flag leaves the shell's alone. -1 where it cannot be opened again.
+int openNonBlocking(int fd) {
+#if defined(__linux__)
+  char path[32] = "/proc/self/fd/";
+  char digits[12];
+  int count = 0;
+  for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10) {
+    digits[count++] = static_cast<char>('0' + value % 10);
+  }
+  size_t at = std::strlen(path);
+  while (count > 0) path[at++] = digits[--count];
+  path[at] = '\0';
+#else
+  char path[256];
+  if (ttyname_r(fd, path, sizeof path) != 0) return -1;
+#endif
+  return open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
 }
 
 bool sameTerminal(int one, int other) {
@@ -183,7 +204,10 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalC
       inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
                keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
-  if (showing_) frame_.reserve(kFrameRoom);
+  if (showing_) {
+    frame_.reserve(kFrameRoom);
+    frameFd_ = openNonBlocking(outputFd);
+  }
 }
 
 TerminalHost::~TerminalHost() {
@@ -205,6 +229,8 @@ void TerminalHost::close() {
     if (!frame_.empty()) writeToTerminal(frame_);
   }
   if (keysRaw_ || watching_) TerminalSession::leave();
+  if (frameFd_ >= 0) ::close(frameFd_);
+  frameFd_ = -1;
   closed_ = true;
 }
 
@@ -314,13 +340,27 @@ void TerminalHost::addNextFrame(std::string& bytes) {
   grid_.markShown();
 }
 
-// All of a frame in one write where the terminal takes it; a terminal that cannot take more
-// for a second, or has gone, loses the rest, and the renderer is told that what it shows is
-// not known any more. One that stalled is waited for with the keys: when it takes bytes again
-// the next frame repaints it, without waiting for another key.
+// All of a frame in one write where the terminal takes it. Where standard output is blocking
+// the frame waits for the terminal as long as it takes, as a blocking write would, but in
+// poll() on the host's own non-blocking description, beside the signals: an ending signal
+// still ends the program then, its settings put back. Where the user made it non-blocking, a
+// terminal that cannot take more for a second, or has gone, loses the rest, and the renderer
+// is told that what it shows is not known any more. One that stalled is waited for with the
+// keys: when it takes bytes again the next frame repaints it, without waiting for another key.
 void TerminalHost::writeToTerminal(const std::string& bytes) {
-  const WriteAll::Outcome outcome =
-      WriteAll::write(outputFd_, bytes.data(), bytes.size(), kStalledWriteMilliseconds);
+  const bool blocking = (fcntl(outputFd_, F_GETFL) & O_NONBLOCK) == 0;
+  const int fd = blocking && frameFd_ >= 0 ? frameFd_ : outputFd_;
+  size_t done = 0;
+  WriteAll::Outcome outcome;
+  for (;;) {
+    size_t written = 0;
+    outcome = WriteAll::write(fd, bytes.data() + done, bytes.size() - done,
+                              blocking ? -1 : kStalledWriteMilliseconds,
+                              TerminalSession::signalDescriptor(), &written);
+    done += written;
+    if (outcome != WriteAll::Outcome::Woken) break;
+    TerminalSession::takeSignalsWhileStalled();  // an ending signal ends the program here
+  }
   if (outcome == WriteAll::Outcome::Written) return;
   renderer_.frameLost();
   stalled_ = outcome == WriteAll::Outcome::Stalled;

@@ -121,6 +121,7 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   const bool dumb_;       // the terminal is a teletype: no escape sequences
   const bool keysRaw_;    // standard input is a terminal in raw mode
   const bool watching_;   // keys come from elsewhere: the session only follows the terminal
+  int frameFd_ = -1;      // the output terminal opened again, non-blocking, for the frames
   bool stalled_ = false;  // a frame was given up on a terminal that took no more bytes
   bool closed_ = false;
   bool drawn_ = false;           // a cell was changed since open: the terminal shows the grid

@@ -47,6 +47,11 @@ void KeyboardModes::release(int fd) {
   WriteAll::write(fd, kRelease, sizeof kRelease - 1);
 }
 
+void KeyboardModes::forget() {
+  requested = 0;
+  waitsForFrame = 0;
+}
+
 bool KeyboardModes::takeRequestForFrame() {
   if (!waitsForFrame) return false;
   waitsForFrame = 0;

@@ -40,6 +40,8 @@ void request(int fd);
 // Gives them up on `fd`, if they were asked for; a request still waiting for a frame is simply
 // dropped.
 void release(int fd);
+// Counts them as given up without a write: for a terminal that takes no more bytes.
+void forget();
 
 // For the host's frames, when the modes go with them: true once for a request that waits for a
 // frame (the frame then begins with kRequest), respectively for modes in force that the last

@@ -490,6 +490,14 @@ void TerminalSession::takeSignals() {
   for (int signal = next(); signal != 0; signal = next()) take(signal);
 }
 
+void TerminalSession::takeSignalsWhileStalled() {
+  if (!session.entered) return;
+  for (int signal = next(); signal != 0; signal = next()) {
+    if (signal != SIGWINCH && signal != SIGCONT) KeyboardModes::forget();
+    take(signal);
+  }
+}
+
 void TerminalSession::putSettingsBack() {
   leaveRawMode();
 }

@@ -70,6 +70,9 @@ bool lookForForeground();
 // stop stops it here, continues and resizes are noted.
 int signalDescriptor();
 void takeSignals();
+// As takeSignals, for a terminal that takes no more output: the settings are put back, but the
+// keyboard's modes are not written through it (the write would wait on the stall).
+void takeSignalsWhileStalled();
 
 // True once after each SIGWINCH, respectively each continue or return to the foreground.
 bool takeResized();

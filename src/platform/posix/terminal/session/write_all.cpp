@@ -7,18 +7,19 @@
 
 namespace {
 
-WriteAll::Outcome writeEverything(int fd, const char* bytes, size_t count, int stallMilliseconds) {
-  while (count > 0) {
-    const ssize_t written = ::write(fd, bytes, count);
-    if (written > 0) {
-      bytes += written;
-      count -= static_cast<size_t>(written);
-    } else if (written < 0 && errno == EINTR) {
+WriteAll::Outcome writeEverything(int fd, const char* bytes, size_t count, int stallMilliseconds,
+                                  int wakeFd, size_t& written) {
+  while (written < count) {
+    const ssize_t taken = ::write(fd, bytes + written, count - written);
+    if (taken > 0) {
+      written += static_cast<size_t>(taken);
+    } else if (taken < 0 && errno == EINTR) {
       continue;
-    } else if (written < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd output{fd, POLLOUT, 0};
-      const int ready = poll(&output, 1, stallMilliseconds);
-      if (ready == 0 || (ready < 0 && errno != EINTR)) return WriteAll::Outcome::Stalled;
+    } else if (taken < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready[] = {{fd, POLLOUT, 0}, {wakeFd, POLLIN, 0}};
+      const int events = poll(ready, wakeFd >= 0 ? 2 : 1, stallMilliseconds);
+      if (events == 0 || (events < 0 && errno != EINTR)) return WriteAll::Outcome::Stalled;
+      if (events > 0 && (ready[1].revents & POLLIN) != 0) return WriteAll::Outcome::Woken;
     } else {
       return WriteAll::Outcome::Failed;
     }
@@ -28,9 +29,12 @@ WriteAll::Outcome writeEverything(int fd, const char* bytes, size_t count, int s
 
 }  // namespace
 
-WriteAll::Outcome WriteAll::write(int fd, const char* bytes, size_t count, int stallMilliseconds) {
+WriteAll::Outcome WriteAll::write(int fd, const char* bytes, size_t count, int stallMilliseconds,
+                                  int wakeFd, size_t* written) {
   const int savedErrno = errno;
-  const Outcome outcome = writeEverything(fd, bytes, count, stallMilliseconds);
+  size_t done = 0;
+  const Outcome outcome = writeEverything(fd, bytes, count, stallMilliseconds, wakeFd, done);
+  if (written != nullptr) *written = done;
   errno = savedErrno;
   return outcome;
 }
