@@ -66,6 +66,14 @@ class PseudoTerminal {
     }
     return bytes;
   }
+  // Drops what the terminal was sent so far, without waiting for more.
+  void drain() const {
+    pollfd ready{master_, POLLIN, 0};
+    char chunk[512];
+    while (poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0 &&
+           ::read(master_, chunk, sizeof chunk) > 0) {
+    }
+  }
   termios settings() const {
     termios now{};
     tcgetattr(terminal_, &now);
@@ -692,6 +700,66 @@ TEST(TerminalHostOnATerminal, RestoresTheSettingsWhenEndedBySignal) {
   }
   unlink((std::string(directory) + "/core").c_str());
   rmdir(directory);
+}
+
+// An Enter typed at any moment around the switch to raw mode ends the line: before it, the
+// terminal's ICRNL stores it as a line feed, which the host reads back as the CR it was; after
+// it, it comes as its CR. A process makes the host and reads one key. The first rounds find how
+// long after the fork the switch comes (the terminal's settings change); the Enter is then
+// typed at 5,000 moments spread over 200 µs around it, and over the first 3 ms.
+TEST(TerminalHostOnATerminal, AnEnterTypedAtTheSwitchToRawModeIsEnter) {
+  using Clock = std::chrono::steady_clock;
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  ASSERT_NE(pty.settings().c_iflag & ICRNL, 0u);
+  const auto round = [&](auto typeWhen) {
+    const Clock::time_point started = Clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+      TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+      InputEvent event;
+      while (host.pendingInputEvents() == 0 || !host.readInputEvent(event) || !event.key.keyDown) {
+        if (host.pendingInputEvents() == 0) host.pause();
+      }
+      host.close();
+      _exit(event.key.character == 13 ? 0 : 1);
+    }
+    const Clock::duration switched = typeWhen(started);
+    pty.type("\r");
+    int status = 0;
+    waitpid(child, &status, 0);
+    pty.drain();
+    return std::pair{WIFEXITED(status) && WEXITSTATUS(status) == 0, switched};
+  };
+  // Typed once raw mode is seen in force: how long the switch took.
+  std::vector<Clock::duration> switchTimes;
+  for (int i = 0; i < 51; ++i) {
+    const auto [enter, switched] = round([&](Clock::time_point started) {
+      const Clock::time_point giveUp = started + std::chrono::seconds(10);
+      while ((pty.settings().c_lflag & ICANON) != 0 && Clock::now() < giveUp) {
+      }
+      return Clock::now() - started;
+    });
+    EXPECT_TRUE(enter);
+    switchTimes.push_back(switched);
+  }
+  std::nth_element(switchTimes.begin(), switchTimes.begin() + 25, switchTimes.end());
+  const Clock::duration aroundSwitch = switchTimes[25] - std::chrono::microseconds(100);
+  // Under an emulator a round takes a hundred times as long: a tenth of them there.
+  const int rounds = TABULATE_TESTS_CROSS_COMPILED ? 500 : 5000;
+  int misread = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const Clock::duration delay =
+        i % 2 == 0 ? aroundSwitch + std::chrono::microseconds(i % 200)
+                   : Clock::duration(std::chrono::microseconds(i * 3000 / rounds));
+    const auto [enter, unused] = round([&](Clock::time_point started) {
+      while (Clock::now() < started + delay) {
+      }
+      return Clock::duration{};
+    });
+    if (!enter) ++misread;
+  }
+  EXPECT_EQ(misread, 0) << "Enters read as another key, of " << rounds;
 }
 
 // A terminal that never reads (a frozen link): the host sits in a frame that the terminal cannot

@@ -144,8 +144,8 @@ bool enterRawMode() {
   if (!session.keys || !session.foreground) return true;
   if (!takeSettings()) return false;
   session.rawInForce = 1;
-  TypedAhead::note(session.fd, session.saved.c_iflag);
   if (setSettings(session.raw)) {
+    TypedAhead::note(session.fd, session.saved.c_iflag);
     KeyboardModes::request(session.fd);
     return true;
   }
