@@ -416,6 +416,58 @@ TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
   EXPECT_EQ(takeEvents(host, 2), pressed('A', 'a', ControlKey::kLeftAlt));
 }
 
+// Alt+], Alt+Shift+P, Alt+_, Alt+^ and Alt+Shift+X send what opens a reply string; with nothing
+// after it when the host's wait for a sequence runs out it is that key, and the keys typed after
+// it are keys.
+TEST(TerminalHostOnATerminal, AStringsIntroducerAloneIsItsAltKey) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  constexpr uint32_t kAlt = ControlKey::kLeftAlt;
+  constexpr uint32_t kShift = ControlKey::kShift;
+  struct Case {
+    char introducer;
+    std::vector<Event> key;
+  };
+  const Case kCases[] = {{']', pressed(0xDD, ']', kAlt)},
+                         {'P', pressed('P', 'P', kShift | kAlt)},
+                         {'_', pressed(0xBD, '_', kShift | kAlt)},
+                         {'^', pressed('6', '^', kShift | kAlt)},
+                         {'X', pressed('X', 'X', kShift | kAlt)}};
+  for (const Case& c : kCases) {
+    pty.type(std::string("<\x1b") + c.introducer);
+    EXPECT_EQ(takeEvents(host, 4), joined({pressed(0xBC, '<', kShift), c.key})) << c.introducer;
+    pty.type("b>");
+    EXPECT_EQ(takeEvents(host, 4), joined({pressed('B', 'b'), pressed(0xBE, '>', kShift)}))
+        << c.introducer;
+  }
+  host.close();
+}
+
+// A reply read in two pieces, its introducer first, is dropped whole: its bytes follow the
+// introducer within the wait. (A round in which this process took longer than that to type the
+// rest is tried again.)
+TEST(TerminalHostOnATerminal, AReplySplitAfterItsIntroducerIsNoKey) {
+  using Clock = std::chrono::steady_clock;
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+  bool inTime = false;
+  for (int attempt = 0; attempt < 20 && !inTime; ++attempt) {
+    pty.type("\x1b]");
+    const Clock::time_point read = Clock::now();
+    ASSERT_EQ(host.pendingInputEvents(), 0u);  // the introducer is read, and waits
+    pty.type("11;rgb:1e1e/1e1e/1e1e\x1b\\a");
+    inTime = Clock::now() - read < TerminalHost::kEscapeWait / 2;
+    const std::vector<Event> events = takeEvents(host, 2);
+    if (inTime) {
+      EXPECT_EQ(events, pressed('A', 'a'));
+    }
+  }
+  EXPECT_TRUE(inTime) << "never typed within the wait";
+  host.close();
+}
+
 TEST(TerminalHostOnATerminal, LeavesTheTerminalAloneUntilSomethingIsDrawn) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());

@@ -234,6 +234,14 @@ case_editing() {
   expect_row 9 "$prompt"
   expect_cursor 43,9
   tmx send-keys -l 'ok'
+  expect_cursor 45,9
+  # rxvt's Shift+Left and Shift+Right (Esc [ d, Esc [ c) move as Left and Right do.
+  tmx send-keys -H 1b 5b 64
+  expect_cursor 44,9
+  tmx send-keys -H 1b 5b 64 1b 5b 63
+  expect_cursor 44,9
+  tmx send-keys -H 1b 5b 63
+  expect_cursor 45,9
   tmx send-keys Enter
   expect_exit 0
   expect_row 9 "${prompt}ok"
@@ -278,21 +286,22 @@ case_keys_after_the_line() {
 case_reply_strings() {
   start 80 25 "'$tabulate'"
   expect_cursor 43,9
+  # As terminals send them: each in one write, 7-bit and 8-bit (C1 as UTF-8, and bare).
   local replies=($'\e]11;rgb:1e1e/1e1e/1e1e\e\\' $'\e]10;rgb:ffff/ffff/ffff\a' $'\eP1$r0m\e\\'
-    $'\e_Gi=31;OK\e\\' $'\e^message\e\\' $'\eXstring\e\\')
-  local letters=(a b c d e f) i j reply
+    $'\e_Gi=31;OK\e\\' $'\e^message\e\\' $'\eXstring\e\\' $'\xc2\x9d11;rgb:0/0/0\xc2\x9c'
+    $'\x90>|term\x9c')
+  local letters=(a b c d e f g h) i hex
   for i in "${!replies[@]}"; do
     tmx send-keys -l "${letters[i]}"
-    reply=${replies[i]}
-    for ((j = 0; j < ${#reply}; j++)); do
-      tmx send-keys -H "$(printf '%02x' "'${reply:j:1}")"
-    done
+    # shellcheck disable=SC2207  # od's words are the bytes in hex
+    hex=($(printf '%s' "${replies[i]}" | od -An -v -tx1))
+    tmx send-keys -H "${hex[@]}"
   done
-  tmx send-keys -l 'g'
-  expect_row 9 "${prompt}abcdefg"
+  tmx send-keys -l 'i'
+  expect_row 9 "${prompt}abcdefghi"
   tmx send-keys Enter
   expect_exit 0
-  expect_row 9 "${prompt}abcdefg"
+  expect_row 9 "${prompt}abcdefghi"
 }
 
 # SIGTERM while the program waits ends it by the default action, the settings put back.
