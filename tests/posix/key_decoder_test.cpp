@@ -212,26 +212,25 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"other_keys_without_a_code", "\x1b[27;5~", {}},
         DecoderCase{"broken", "\x1b[9=2u\x1b[>1u\x1b[97;2:3:4:5;1:2:3", {}}));
 
-// Once kitty reports releases the decoder knows which keys are down, in either of kitty's forms.
-TEST(KeyDecoder, KnowsTheKeysHeldWhereReleasesAreReported) {
+// The answers to the query for kitty's flags are counted, however split; the last one says
+// whether releases are reported. They give no key.
+TEST(KeyDecoder, CountsTheAnswersToTheQueryForKittysFlags) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   KeyEvents keys;
   const auto feed = [&](const std::string& bytes) {
     decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
   };
-  feed("\x1b[13u");
-  EXPECT_FALSE(decoder.keysHeld()) << "a press before the answer stands for down and up";
-  feed("\x1b[?31u\x1b[13u");
-  EXPECT_TRUE(decoder.keysHeld());
-  feed("\x1b[13;1:2u\x1b[D\x1b[13;1:3u");
-  EXPECT_TRUE(decoder.keysHeld());
-  feed("\x1b[1;1:3D");
-  EXPECT_FALSE(decoder.keysHeld());
-  feed("\x1b[2;5~\x1b[57443;3:3u");
-  EXPECT_TRUE(decoder.keysHeld());
-  feed("\x1b[2;1:3~");
-  EXPECT_FALSE(decoder.keysHeld());
+  feed("\x1b[13u\x1b[>1u\x1b[?1$y");
+  EXPECT_EQ(decoder.flagsAnswers(), 0u);
+  feed("\x1b[?31u");
+  EXPECT_EQ(decoder.flagsAnswers(), 1u);
+  feed("\x1b[?");
+  EXPECT_EQ(decoder.flagsAnswers(), 1u);
+  feed("0u");
+  EXPECT_EQ(decoder.flagsAnswers(), 2u);
+  EXPECT_FALSE(decoder.releasesReported());
+  EXPECT_EQ(describeEvents(keys.events), describe({kEnter})) << "the press before the answers";
 }
 
 // Whatever a sequence is, a broken or unknown one gives no key and what follows is read anew.

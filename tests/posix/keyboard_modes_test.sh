@@ -225,6 +225,61 @@ case_kitty_stop_and_continue() {
   expect_clean_end "$flags_at_0"
 }
 
+# The keys typed right after the Enter reach the next reader of the terminal as typed, none lost
+# and no byte of the protocol among them: the wrapper's sh reads one line after the program.
+# kitty encodes a key by the flags in force when the key comes; the program gives them up as
+# the line ends and reads up to the terminal's answer to its query, so nothing encoded is left.
+then_read_a_line="'$tabulate'; status=\$?; sh -c 'IFS= read -r line; printf %s \"\$line\"' >'$work/next'; (exit \$status)"
+# The line the next reader got; then what the terminal answers to the query for kitty's flags
+# (kitty's flags at 0 unless given).
+expect_next_line() {
+  expect_clean_end "${2:-$flags_at_0}"
+  [ "$(cat "$work/next")" = "$1" ] ||
+    fail "the next reader got '$(cat -A "$work/next")', not '$1'"
+}
+
+# Rollover: x pressed while Return is still held, released after it.
+case_kitty_rollover() {
+  write_wrapper "$then_read_a_line"
+  start_x
+  start_kitty bash "$work/run.sh"
+  expect_row 9 "$prompt"
+  keys key a
+  expect_row 9 "${prompt}a"
+  keys keydown Return keydown x keyup Return keyup x
+  keys key --delay 20 y z Return
+  expect_next_line xyz
+  row_is 9 "${prompt}a" || fail "the line changed"
+}
+
+# A burst: the line and the next one at 5 ms a key, and at 40 ms.
+burst() {
+  write_wrapper "$then_read_a_line"
+  start_x
+  start_kitty bash "$work/run.sh"
+  expect_row 9 "$prompt"
+  keys key --delay "$1" a b c Return x y z Return
+  expect_next_line xyz
+  row_is 9 "${prompt}abc" || fail "the line is not abc"
+}
+case_kitty_burst_5ms() { burst 5; }
+case_kitty_burst_40ms() { burst 40; }
+
+# The same in tmux with extended-keys on, which passes the keyboard's modes through (tmux inside
+# kitty). tmux does not answer the query for kitty's flags.
+case_kitty_tmux_extended_keys() {
+  command -v tmux >/dev/null || { echo "FAIL: tmux is not installed"; exit 1; }
+  write_wrapper "$then_read_a_line"
+  printf '%s\n' 'set -g extended-keys always' 'set -g status off' 'set -s escape-time 0' \
+    >"$work/tmux.conf"
+  start_x
+  start_kitty tmux -L "$socket" -f "$work/tmux.conf" new-session bash "$work/run.sh"
+  expect_row 9 "$prompt"
+  keys key --delay 5 a b c Return x y z Return
+  expect_next_line xyz "''"
+  row_is 9 "${prompt}abc" || fail "the line is not abc"
+}
+
 # ---- xterm ----
 
 # The program's output as xterm received it, shown again in a tmux pane of the same size.

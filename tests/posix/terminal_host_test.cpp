@@ -244,28 +244,6 @@ TEST(TerminalHostOnATerminal, KeysGoDownAndUpAsReportedOnceTheTerminalSaysItRepo
   EXPECT_EQ(host.pendingInputEvents(), 0u);
 }
 
-// The release of the Enter that finished the line comes after the press; close waits for it, so
-// that it is not left for whatever reads the terminal next.
-TEST(TerminalHostOnATerminal, CloseTakesTheReleasesOfKeysStillHeld) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
-  pty.type("\x1b[?31u\x1b[13u");
-  EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
-  std::thread releaser([&pty] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    pty.type("\x1b[13;1:3u");
-  });
-  host.close();
-  releaser.join();
-  // Read byte by byte, as the line editor of a shell reads it.
-  termios raw = pty.settings();
-  raw.c_lflag &= ~ICANON;
-  tcsetattr(pty.terminal(), TCSANOW, &raw);
-  pollfd input{pty.terminal(), POLLIN, 0};
-  EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after close";
-}
-
 // ---- The keys typed before raw mode, and those after the line ----
 
 // Waits until the terminal holds `count` bytes for a reader (the driver takes what the master
@@ -296,6 +274,53 @@ std::string leftForTheNextReader(const PseudoTerminal& pty) {
 }
 
 const std::vector<Event> kCtrlEnter = pressed(VirtualKey::kReturn, 10, ControlKey::kLeftCtrl);
+
+// Waits up to 10 s for the terminal to be sent `text`, reading what it is sent.
+bool isSent(const PseudoTerminal& pty, std::string_view text) {
+  std::string bytes;
+  for (int i = 0; i < 100 && bytes.find(text) == std::string::npos; ++i) bytes += pty.shown();
+  return bytes.find(text) != std::string::npos;
+}
+
+const std::string kReleaseAndAsk = std::string(KeyboardModes::kRelease) + KeyboardModes::kAskFlags;
+
+// kitty, as it behaves: a key that comes before it has taken the pop of the flags is encoded (a
+// press, the Enter's release), none after it (no release of a key pressed before). Where it
+// answered the query at the start, close gives the modes up with the query, reads up to the
+// answer and leaves what follows it, the keys in the terminal's own encoding.
+TEST(TerminalHostOnATerminal, CloseReadsUpToTheAnswerAfterTheModesAreGivenUp) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  {
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    host.flush();  // the request goes with the first frame
+    pty.type("\x1b[?31u\x1b[13u");
+    EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
+    std::thread terminal([&pty] {
+      if (!isSent(pty, kReleaseAndAsk)) return;
+      pty.type("\x1b[120;;120u\x1b[13;1:3u\x1b[99;5u\x1b[?0uxyz\r");
+    });
+    host.close();
+    terminal.join();
+  }
+  EXPECT_EQ(leftForTheNextReader(pty), "xyz\r");
+}
+
+// A terminal that never answered the query (xterm, tmux) is not asked again: close leaves
+// everything after the line's end.
+TEST(TerminalHostOnATerminal, CloseAsksNothingOfATerminalThatNeverAnswered) {
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  {
+    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    host.flush();  // the request goes with the first frame
+    pty.type("\x1b[27;5;13~\rxyz\r");
+    EXPECT_EQ(takeEvents(host, 3).back(), (Event{true, VirtualKey::kReturn, 13, 0}));
+    host.close();
+  }
+  EXPECT_EQ(pty.shown(), std::string(KeyboardModes::kRequest) + KeyboardModes::kRelease);
+  EXPECT_EQ(leftForTheNextReader(pty), "xyz\r");
+}
 
 // The bytes typed under the shell's settings were translated as they came; the keys are those
 // that were typed. Typed once raw mode is on, CR is Enter and LF Ctrl+Enter as ever.
@@ -392,18 +417,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // kitty: the Enter's release is ours and is taken; the keys after it are left.
-TEST(TerminalHostOnATerminal, TakesTheEntersReleaseAndLeavesTheKeysAfterIt) {
-  PseudoTerminal pty;
-  ASSERT_TRUE(pty.ok());
-  {
-    TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
-    pty.type("\x1b[?31u\x1b[13u\x1b[13;1:3unext\r");
-    EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
-    host.close();
-  }
-  EXPECT_EQ(leftForTheNextReader(pty), "next\r");
-}
-
 TEST(TerminalHostOnATerminal, ALoneEscIsTheEscKeyOnceItsWaitIsOver) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
@@ -948,9 +961,10 @@ TEST(TerminalHostOnATerminal, SignalKeysSentAsSequencesSignalAsTheDriverWould) {
   EXPECT_EQ(takeEvents(host, 2), pressed('C', 3, ControlKey::kLeftCtrl));
 }
 
-// Where the terminal reports releases, the signal waits for the release of the key, which would
-// otherwise come after the process has ended.
-TEST(TerminalHostOnATerminal, ASignalKeyTakesItsReleaseFirst) {
+// kitty sends its signal keys as sequences: the host gives the modes up and reads up to the
+// answer before it signals, so that the key's release, encoded, does not come after the
+// process has ended.
+TEST(TerminalHostOnATerminal, ASignalKeyGivesTheModesUpFirst) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   const pid_t child = fork();
@@ -959,20 +973,18 @@ TEST(TerminalHostOnATerminal, ASignalKeyTakesItsReleaseFirst) {
     const rlimit noCoreFile{0, 0};
     setrlimit(RLIMIT_CORE, &noCoreFile);
     TerminalHost host(pty.terminal(), pty.terminal(), "UTF-8");
+    host.flush();  // the request goes with the first frame
     takeEvents(host, 1, 500);
     _exit(0);
   }
+  ASSERT_TRUE(isSent(pty, KeyboardModes::kRequest));
   pty.type("\x1b[?31u\x1b[92;5u");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  pty.type("\x1b[92;1:3u");
+  ASSERT_TRUE(isSent(pty, kReleaseAndAsk));
+  pty.type("\x1b[92;1:3u\x1b[?0u");
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGQUIT);
-  termios raw = pty.settings();
-  raw.c_lflag &= ~ICANON;
-  tcsetattr(pty.terminal(), TCSANOW, &raw);
-  pollfd input{pty.terminal(), POLLIN, 0};
-  EXPECT_EQ(poll(&input, 1, 0), 0) << "input left after the signal";
+  EXPECT_EQ(leftForTheNextReader(pty), "") << "input left after the signal";
 }
 
 TEST(TerminalHostOnATerminal, PutsTheSettingsBackWhileStopped) {

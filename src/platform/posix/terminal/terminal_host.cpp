@@ -54,12 +54,12 @@
 // the kernel cannot take back what was read, so the bytes typed after the Enter that ends the
 // line stay with the terminal for whatever reads it next (the shell). How many bytes are
 // waiting is asked once (FIONREAD) after each wait; that many are read without another wait.
-// Where the terminal reports releases, close() reads on up to the releases of the keys still
-// held (the Enter), and no further. pause() waits in poll() without a time-out while nothing is
-// pending, on the session's signals too: a key, a resize, a continue or a stalled terminal that
-// takes bytes again ends the wait at once, and an ending or stopping signal takes its course
-// there. While a lone Esc waits for the rest of a sequence it waits only until kEscapeWait after
-// the last byte, then the Esc is the Esc key.
+// Where the terminal speaks kitty's protocol, the last frame gives the modes up and asks for the
+// flags, and close() reads up to the answer, and no further (keyboard_modes.h). pause() waits in
+// poll() without a time-out while nothing is pending, on the session's signals too: a key, a
+// resize, a continue or a stalled terminal that takes bytes again ends the wait at once, and an
+// ending or stopping signal takes its course there. While a lone Esc waits for the rest of a
+// sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc key.
 //
 // Job control. While the process group is not the terminal's foreground group (started with
 // &, or continued with bg) the terminal is the shell's: nothing is drawn, no key is read and
@@ -214,20 +214,27 @@ TerminalHost::~TerminalHost() {
   close();
 }
 
-// The releases of keys still held are taken while the keyboard's modes are in force; the last
-// frame then gives the modes up, where they went with the frames.
+// The last frame gives the keyboard's modes up, where they went with the frames; a terminal
+// that answered the query for kitty's flags is asked again, and what it sent before the answer
+// (the keys typed as the line ended, still encoded) is read and dropped.
 void TerminalHost::close() {
   if (closed_) return;
-  awaitKeyReleases();
+  const uint32_t answers = decoder_.flagsAnswers();
+  bool asked = false;
   if (showing_ && TerminalSession::inForeground()) {
     frame_.clear();
     if (drawn_) {
       addNextFrame(frame_);
       frame_ += renderer_.restoreColours();
     }
-    if (KeyboardModes::takeReleaseForFrame()) frame_ += KeyboardModes::kRelease;
+    if (KeyboardModes::takeReleaseForFrame()) {
+      frame_ += KeyboardModes::kRelease;
+      asked = keysRaw_ && answers > 0;
+      if (asked) frame_ += KeyboardModes::kAskFlags;
+    }
     if (!frame_.empty()) writeToTerminal(frame_);
   }
+  if (asked) readToTheAnswer(answers);
   if (keysRaw_ || watching_) TerminalSession::leave();
   if (frameFd_ >= 0) ::close(frameFd_);
   frameFd_ = -1;
@@ -440,7 +447,7 @@ void TerminalHost::readInput(int timeoutMilliseconds) {
   if (unreadBytes_ == 0) {
     if (keysRaw_ && !TerminalSession::inForeground()) return;
     expireEscapeIfDue();
-    if (!keys_.empty()) timeoutMilliseconds = 0;
+    if (!keys_.empty() && !awaitingAnswer_) timeoutMilliseconds = 0;
 
     pollfd ready[] = {{inputFd_, POLLIN, 0},
                       {TerminalSession::signalDescriptor(), POLLIN, 0},
@@ -476,8 +483,8 @@ void TerminalHost::noteWaitingBytes(int least) {
 // or an Alt key (its release types the code composed on the keypad, which may be 13); else up
 // to kReadBatch bytes, or the bytes known to be there. The two bytes after an Esc that begins
 // a key are read together: they belong to that key (Alt with a character never ends the line)
-// or, as the last of a short sequence, end it. While the releases of keys held are awaited,
-// one key at a time. A byte typed before raw mode is read as it was typed (typed_ahead.h).
+// or, as the last of a short sequence, end it. While an answer is awaited, up to its last byte.
+// A byte typed before raw mode is read as it was typed (typed_ahead.h).
 void TerminalHost::readBytes() {
   lineMayEnd_ = false;
   int unread = unreadBytes_;
@@ -487,13 +494,16 @@ void TerminalHost::readBytes() {
   const auto signalIfPending = [&] {
     if (pendingSignal_ == 0) return;
     unreadBytes_ = unread;
-    signalAfterReleases();
+    signalOnceTheModesAreGivenUp();
     unread = unreadBytes_;
     last = taken + std::min(unread, std::max(kReadBatch - taken, 0));
   };
-  while (taken < last && !lineMayEnd_) {
+  const auto answered = [&] {
+    return awaitingAnswer_ && decoder_.flagsAnswers() != answersBefore_;
+  };
+  while (taken < last && !lineMayEnd_ && !answered()) {
     uint8_t bytes[2];
-    const size_t wanted = decoder_.afterEscape() && last - taken >= 2 && !awaitingReleases_ ? 2 : 1;
+    const size_t wanted = decoder_.afterEscape() && last - taken >= 2 && !awaitingAnswer_ ? 2 : 1;
     const ssize_t count = ::read(inputFd_, bytes, wanted);
     if (count <= 0) {
       if (count < 0 && errno == EINTR) {  // the caller looks again
@@ -557,19 +567,18 @@ void TerminalHost::endOfInput() {
 // The commonest key is queued here: a stroke that neither may end the line nor is a signal key.
 void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
   if (motion == KeyMotion::Stroke && key.character != kEnterByte &&
-      key.virtualKeyCode != VirtualKey::kMenu && !awaitingReleases_ &&
-      !signalKeys_.isSignalKey(key.character)) {
+      key.virtualKeyCode != VirtualKey::kMenu && !signalKeys_.isSignalKey(key.character)) {
     keys_.queueStroke(key);
     return;
   }
   takeOtherKey(key, motion);
 }
 
+// A key that comes while the answer is awaited was typed after the line's end and goes nowhere:
+// not to the line, and no signal either.
 void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
-  if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu || awaitingReleases_) {
-    lineMayEnd_ = true;
-  }
-  if (keysRaw_ && motion != KeyMotion::Up) {
+  if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu) lineMayEnd_ = true;
+  if (keysRaw_ && motion != KeyMotion::Up && !awaitingAnswer_) {
     const int signal = signalKeys_.signalOf(key.character);
     if (signal != 0) {
       pendingSignal_ = signal;
@@ -583,25 +592,28 @@ void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
   }
 }
 
-// The release of a key still held (the Enter that finished the line) would otherwise come
-// after the keyboard modes are given up, as stray input of whatever runs next. It is read here,
-// for a little while, and dropped with the rest of the unread events.
-void TerminalHost::awaitKeyReleases() {
-  const Clock::time_point deadline = Clock::now() + kReleaseWait;
-  awaitingReleases_ = true;
-  while (keysRaw_ && decoder_.keysHeld() && !keys_.ended()) {
+// Reads up to the terminal's next answer to the query for its flags, for a little while, and no
+// further; the events read are dropped with the rest of those not taken.
+void TerminalHost::readToTheAnswer(uint32_t answersBefore) {
+  const Clock::time_point deadline = Clock::now() + kAnswerWait;
+  awaitingAnswer_ = true;
+  answersBefore_ = answersBefore;
+  while (decoder_.flagsAnswers() == answersBefore && !keys_.ended() &&
+         TerminalSession::inForeground()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     readInput(static_cast<int>(left.count()));
   }
-  awaitingReleases_ = false;
+  awaitingAnswer_ = false;
 }
 
-// A signal key that came as a sequence: the driver would signal at once. The releases of the
-// keys held are taken first, so that they do not come after the process has ended.
-void TerminalHost::signalAfterReleases() {
+// A signal key that came as a sequence: the driver would signal at once. The keyboard's modes
+// are given up first, and what the terminal sent before it took that is read, so that none of
+// it comes after the process has ended.
+void TerminalHost::signalOnceTheModesAreGivenUp() {
   const int signal = std::exchange(pendingSignal_, 0);
-  awaitKeyReleases();
+  const uint32_t answers = decoder_.flagsAnswers();
+  if (KeyboardModes::release(inputFd_, answers > 0)) readToTheAnswer(answers);
   KeyboardModes::signalForeground(inputFd_, signal);
   TerminalSession::takeSignals();  // ours among them: it takes its course now
 }

@@ -32,8 +32,9 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   static constexpr uint32_t kStartInputMode = 0x0007;
   // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
   static constexpr std::chrono::milliseconds kEscapeWait{50};
-  // How long close() waits for the releases of keys still held, where the terminal reports them.
-  static constexpr std::chrono::milliseconds kReleaseWait{500};
+  // How long the host waits for the terminal's answer to the query that follows the release of
+  // the keyboard's modes (keyboard_modes.h).
+  static constexpr std::chrono::milliseconds kAnswerWait{500};
   // How long a frame waits for a terminal that takes no more bytes before it is given up.
   static constexpr int kStalledWriteMilliseconds = 1000;
   // The most bytes one read of the keyboard takes before the device has the keys they make.
@@ -111,8 +112,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   void endOfInput();
   void take(const KeyEvent& key, KeyMotion motion) override;  // KeySink: each key decoded
   void takeOtherKey(const KeyEvent& key, KeyMotion motion);
-  void awaitKeyReleases();
-  void signalAfterReleases();
+  void readToTheAnswer(uint32_t answersBefore);
+  void signalOnceTheModesAreGivenUp();
   int millisecondsUntilEscapeExpires() const;
 
   const int inputFd_;
@@ -139,7 +140,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   KeyEventQueue keys_{kReadBatch};        // key events read and not yet taken; the end of input
   int unreadBytes_ = 0;                   // bytes the terminal holds that are known to be there
   bool lineMayEnd_ = false;               // the last key read may end the line: reading stops there
-  bool awaitingReleases_ = false;         // keys are read one at a time for their releases
+  bool awaitingAnswer_ = false;           // bytes are read one at a time up to the answer
+  uint32_t answersBefore_ = 0;            // the answers to the flags query before the awaited one
   bool readSinceWait_ = false;            // bytes were read since the last pause
   KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
   Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key

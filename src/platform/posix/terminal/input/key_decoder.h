@@ -94,8 +94,9 @@ class KeyDecoder {
   // True right after an Esc that begins a key: the next byte belongs to the same key (Alt with
   // it, or a sequence), so that key cannot end a line.
   bool afterEscape() const { return state_ == State::Escape; }
-  // True while a terminal that reports releases has keys down (kitty_keys.h).
-  bool keysHeld() const { return kittyKeys_.keysHeld(); }
+  bool releasesReported() const { return kittyKeys_.releasesReported(); }
+  // How many answers to the query for kitty's flags have come (kitty_keys.h).
+  uint32_t flagsAnswers() const { return kittyKeys_.flagsAnswers(); }
   // Nothing more came in time: a lone Esc is the Esc key, "Esc [", "Esc O" and a string's
   // introducer alone are Alt with that character, any longer unfinished sequence or string is
   // nothing.

@@ -198,6 +198,7 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
   if (sequence.marker != 0) {
     if (final == 'u' && sequence.marker == '?') {
       releasesReported_ = (number & 2) != 0;
+      ++flagsAnswers_;
     }
     return true;
   }
@@ -220,8 +221,6 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
     return true;
   }
   if (final != 'u') {
-    // The letter forms come as ESC [ D and as ESC [ 1 ; 1:3 D: the same key.
-    noteMotion((final == '~' ? number : 0) << 8 | final, motion);
     NamedKey name;
     uint32_t formModifiers;
     if (!KeyTable::sequenceKey(KeyTable::Introducer::Csi, final, number, name, formModifiers)) {
@@ -242,7 +241,6 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
       if (!isText(sequence.number(kTextField, i))) continue;
       if (textCount++ == 0) text = sequence.number(kTextField, i);
     }
-    noteMotion(number, motion);
     if (!functionalPress(number, state, motion, key)) {
       key = characterPress(number, sequence.number(0, 1), sequence.number(0, 2), state, text);
     }
@@ -257,17 +255,6 @@ bool KittyKeys::decode(const ControlSequence& sequence, bool alt, KeySink& keys)
     }
   }
   return true;
-}
-
-void KittyKeys::noteMotion(uint32_t key, KeyMotion motion) {
-  size_t found = 0;
-  while (found < heldCount_ && held_[found] != key) ++found;
-  if (motion == KeyMotion::Up) {
-    if (found == heldCount_) return;
-    held_[found] = held_[--heldCount_];
-  } else if (motion == KeyMotion::Down && found == heldCount_ && heldCount_ < kMaxHeld) {
-    held_[heldCount_++] = key;
-  }
 }
 
 // Once releases are reported a press is only the key going down.

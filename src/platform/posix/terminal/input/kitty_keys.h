@@ -41,17 +41,12 @@ class KittyKeys {
 
   // True once the terminal has answered that it reports key releases.
   bool releasesReported() const { return releasesReported_; }
-  // True while a key reported going down has not been reported going up.
-  bool keysHeld() const { return heldCount_ != 0; }
+  // How many answers to the query for the flags in force have come.
+  uint32_t flagsAnswers() const { return flagsAnswers_; }
 
  private:
-  // More keys are not held at once on any keyboard; one more down is not tracked.
-  static constexpr size_t kMaxHeld = 16;
-
   KeyMotion motionOf(uint32_t eventType) const;
-  void noteMotion(uint32_t key, KeyMotion motion);
 
   bool releasesReported_ = false;  // the terminal said it reports releases
-  uint32_t held_[kMaxHeld] = {};   // the keys down: kitty's code, or number << 8 | final
-  size_t heldCount_ = 0;
+  uint32_t flagsAnswers_ = 0;
 };

@@ -37,14 +37,18 @@ void KeyboardModes::request(int fd) {
   WriteAll::write(fd, kRequest, sizeof kRequest - 1);
 }
 
-void KeyboardModes::release(int fd) {
-  if (!requested) return;
+bool KeyboardModes::release(int fd, bool ask) {
+  if (!requested) return false;
   requested = 0;
   if (waitsForFrame) {
     waitsForFrame = 0;
-    return;
+    return false;
   }
-  WriteAll::write(fd, kRelease, sizeof kRelease - 1);
+  static constexpr char kReleaseAndAsk[] = "\x1b[<u\x1b[>4m\x1b[?u";
+  static_assert(sizeof kReleaseAndAsk == sizeof kRelease + sizeof kAskFlags - 1);
+  const char* bytes = ask ? kReleaseAndAsk : kRelease;
+  const size_t count = ask ? sizeof kReleaseAndAsk - 1 : sizeof kRelease - 1;
+  return WriteAll::write(fd, bytes, count) == WriteAll::Outcome::Written && ask;
 }
 
 void KeyboardModes::forget() {

@@ -15,6 +15,13 @@
 //   ESC [ < u         kitty: pop the flags pushed, back to the terminal's earlier ones.
 //   ESC [ > 4 m       xterm: modifyOtherKeys back to the terminal's own setting.
 //
+// kitty encodes a key by the flags in force when the key comes, and once the flags are popped it
+// sends no release of a key pressed before. So the keys typed between the end of the line and
+// the terminal's taking the pop (its input delay, about 3 ms) still come encoded. Where the
+// terminal answered the query at the start, the pop is followed by the query again: its answer
+// marks where the terminal's own encoding begins, and the host reads and drops what comes before
+// it and leaves what comes after it to the next program.
+//
 // A terminal that knows neither protocol ignores these sequences, as ECMA-48 asks of any
 // control sequence it does not implement. request and release only write(2) and are
 // async-signal-safe: they are called where the terminal's settings are changed, signal
@@ -29,6 +36,7 @@ namespace KeyboardModes {
 // The bytes that ask for the modes, and those that give them up.
 inline constexpr char kRequest[] = "\x1b[>4;2m\x1b[>31u\x1b[?u";
 inline constexpr char kRelease[] = "\x1b[<u\x1b[>4m";
+inline constexpr char kAskFlags[] = "\x1b[?u";
 
 // How the request reaches the terminal: in a write of its own when asked for, or with the host's
 // next frame (its first, when raw mode comes at the start), or never (a dumb terminal).
@@ -37,9 +45,9 @@ void setSending(Sending sending);
 
 // Asks the terminal on `fd` for the modes, unless they are already asked for.
 void request(int fd);
-// Gives them up on `fd`, if they were asked for; a request still waiting for a frame is simply
-// dropped.
-void release(int fd);
+// Gives them up on `fd`, if they were asked for, and with `ask` asks for the flags after; true
+// when that was written. A request still waiting for a frame is simply dropped.
+bool release(int fd, bool ask = false);
 // Counts them as given up without a write: for a terminal that takes no more bytes.
 void forget();
 
