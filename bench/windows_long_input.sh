@@ -6,6 +6,12 @@
 # with an empty file, which is the cost of starting and ending the program under wine. A run that
 # has not ended after LIMIT seconds (default 300) is stopped and shown as "> LIMIT s".
 #
+# Then the same through the console: typed presses of "x" written into wine's console input
+# (WriteConsoleInputW) before the program starts, then Enter, by bench/windows_console_input.cpp
+# (built here with mingw-w64), for 32,768 and 1,048,576 presses; beside each, a batched reader
+# written in that driver (one PeekConsoleInputW of up to 4,096 records, one ReadConsoleInputW of
+# exactly those up to the Enter), in the same run. Target: the program at most 2× the reader.
+#
 # usage: windows_long_input.sh TABULATE_EXE [SIZE...] [-- LIMIT]
 #   SIZE: bytes of input, with an optional K or M suffix (default: 64K 1M)
 #   the wine prefix is wineprefix beside the .exe, as the windows preset has it
@@ -96,4 +102,30 @@ for size in "${sizes[@]}"; do
   head -c "$(bytes_of "$size")" /dev/zero | tr '\0' x >"$work/input"
   show "$size, output the console" "$(run_in_console "$work/input")"
   show "$size, output /dev/null" "$(run_to_null "$work/input")"
+done
+
+# ---- Typed through the console ----
+driver=$work/windows_console_input.exe
+x86_64-w64-mingw32-g++ -O2 -static -o "$driver" "$(dirname "$0")/windows_console_input.cpp"
+# Seconds and exit status of COMMAND run by the driver in a console after PRESSES presses.
+typed_in_console() {  # presses, command
+  rm -f "$work/typed"
+  tmux -L "$socket" -f /dev/null new-session -d -x 80 -y 25 \
+    "'$wine_run' '$prefix' '$driver' 'Z:$work/typed' $1 '$2'"
+  local waited
+  for ((waited = 0; waited < limit * 10; waited++)); do
+    [ -s "$work/typed" ] && break
+    sleep 0.1
+  done
+  tmux -L "$socket" kill-server 2>/dev/null || true
+  if [ -s "$work/typed" ]; then cat "$work/typed"; else echo "> $limit -"; fi
+}
+echo "typed presses of \"x\" then Enter, in wine's console:"
+for presses in 32768 1048576; do
+  program=$(typed_in_console "$presses" "Z:$tabulate")
+  reader=$(typed_in_console "$presses" --read)
+  show "$presses presses, the program" "$program"
+  show "$presses presses, a batched reader" "$reader"
+  LC_ALL=C awk -v p="${program%% *}" -v r="${reader%% *}" \
+    'BEGIN { if (r > 0) printf "%-40s %8.2f\n", "  ratio", p / r }'
 done

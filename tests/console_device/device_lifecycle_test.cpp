@@ -26,7 +26,6 @@ MemoryConsoleSetup russianConsole() {
           .attributes = 0x401E,
           .fill = U'#',
           .outputCodePage = 866,
-          .ansiCodePage = 1251,
           .inputMode = 0x01F7};
 }
 
@@ -119,17 +118,18 @@ TEST(CodePages, ReadLineEchoesInTheAnsiCodePageAndRestoresTheConsolesPage) {
   EXPECT_THAT(console.host.codePageChanges(), ElementsAre(1251u, 866u));
 }
 
-TEST(CodePages, TheAnsiCodePageIsWhateverThePlatformReports) {
+// The texts are Windows-1251 bytes: they are shown in that page whatever the console's own
+// (a Western console's 437 here), and that page is back afterwards.
+TEST(CodePages, TheTextsAreShownInTheirOwnPageWhateverTheConsoles) {
   MemoryConsoleSetup setup = russianConsole();
   setup.outputCodePage = 437;
-  setup.ansiCodePage = 866;
   OpenDevice console(setup);
   console.device.clearWindow();
 
-  console.write("\x8F\xE0\xA8\xA2\xA5\xE2");
+  console.write(CodePages::windows1251("Привет"));
 
   EXPECT_EQ(console.host.rowText(1, 2, 7), "Привет");
-  EXPECT_THAT(console.host.codePageChanges(), ElementsAre(866u, 437u));
+  EXPECT_THAT(console.host.codePageChanges(), ElementsAre(1251u, 437u));
 }
 
 TEST(Close, RestoresTheCodePageSavedAtOpen) {

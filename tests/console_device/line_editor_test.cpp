@@ -29,8 +29,7 @@ MemoryConsoleSetup promptConsole() {
           .window = {1, 1, 10, 3},
           .attributes = 0x1E,
           .fill = U'#',
-          .outputCodePage = 866,
-          .ansiCodePage = 1251};
+          .outputCodePage = 866};
 }
 
 // The same console with keys handed over grouped (the typed text as bytes, a press and its

@@ -8,7 +8,7 @@
 // - the cursor is the model's and lies inside the window;
 // - every cell of the buffer is the model's: the window shows the model's echo, and no cell
 //   outside the window has changed;
-// - the ANSI code page was in force while the device waited, and the console's is back.
+// - code page 1251 was in force while the device waited, and the console's is back.
 //
 // Input: nine bytes set the console up (buffer size, window, cursor, attribute), then four bytes
 // per event. Each batch of events ends with an Enter, so every line is finished.
@@ -235,7 +235,7 @@ class Checker {
     require(host_.outputCodePage() == console_.setup.outputCodePage);
     const std::vector<uint32_t>& whileReading = host_.codePagesWhileReading();
     for (; codePagesSeen_ < whileReading.size(); ++codePagesSeen_) {
-      require(whileReading[codePagesSeen_] == console_.setup.ansiCodePage);
+      require(whileReading[codePagesSeen_] == 1251);
     }
   }
 

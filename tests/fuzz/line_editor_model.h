@@ -6,7 +6,7 @@
 // The screen is the whole buffer, one character and attribute per cell, as the in-memory host
 // keeps it; the model writes only inside the window, so any cell outside it that differs from
 // the model was touched by the device. Written bytes stand for their Windows-1251 characters
-// (the ANSI code page is in force while a line is read).
+// (code page 1251 is in force while a line is read).
 
 #include <cstddef>
 #include <cstdint>

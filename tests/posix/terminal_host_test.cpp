@@ -172,7 +172,6 @@ TEST(TerminalHostOnATerminal, WindowIsTheTerminalAndStartValuesAreAConsoles) {
   EXPECT_EQ(info.cursor.row, 0);
   EXPECT_EQ(host.inputMode(), 0x07u);
   EXPECT_EQ(host.outputCodePage(), 866u);
-  EXPECT_EQ(host.ansiCodePage(), 1251u);
   host.setCursorPosition({3, 2});
   host.getScreenBufferInfo(info);
   EXPECT_EQ(info.cursor.column, 3);

@@ -99,7 +99,6 @@ MemoryConsoleHost::MemoryConsoleHost(const MemoryConsoleSetup& setup)
       cursor_(setup.cursor),
       attributes_(setup.attributes),
       outputCodePage_(setup.outputCodePage),
-      ansiCodePage_(setup.ansiCodePage),
       inputMode_(setup.inputMode),
       console_(setup.console),
       groupsKeys_(setup.groupsKeys) {}

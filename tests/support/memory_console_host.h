@@ -33,7 +33,6 @@ struct MemoryConsoleSetup {
   char32_t fill = U' ';        // every cell's character at the start
   uint16_t fillAttribute = 0x07;
   uint32_t outputCodePage = 866;
-  uint32_t ansiCodePage = 1251;
   uint32_t inputMode = 0x01F7;  // the Windows default, processed input on
   bool console = true;          // false: standard output is not a console
   // takeKeys hands keys over grouped, as a terminal host does: the events up to the first key
@@ -143,7 +142,6 @@ class MemoryConsoleHost : public ConsoleHost {
   void setCursorPosition(CellPosition cell) override;
   uint32_t outputCodePage() override { return outputCodePage_; }
   void setOutputCodePage(uint32_t codePage) override;
-  uint32_t ansiCodePage() override { return ansiCodePage_; }
   uint32_t inputMode() override { return inputMode_; }
   void setInputMode(uint32_t mode) override { inputMode_ = mode; }
   uint32_t pendingInputEvents() override;
@@ -236,7 +234,6 @@ class MemoryConsoleHost : public ConsoleHost {
   CellPosition cursor_;
   uint16_t attributes_;
   uint32_t outputCodePage_;
-  uint32_t ansiCodePage_;
   uint32_t inputMode_;
   bool console_;
   bool groupsKeys_;

@@ -146,6 +146,31 @@ else
 fi
 finish "Cyrillic"
 
+# --- a Western system (ANSI code page 1252), the console starting at 437, 850 or 65001 -------
+# The texts are shown, and typed Cyrillic stored and echoed, in their own code page, 1251,
+# whatever the system's and the console's pages are.
+for code_page in 437 850 65001; do
+  rm -f "$work/status"
+  runs=$((${runs:-0} + 1))
+  socket="tabulate-wine-$$-$RANDOM-$runs"
+  tmux_ -f /dev/null start-server \; set-option -g status off \; \
+    new-session -d -s tabulate -x 80 -y 25 \
+    "LC_ALL=C.UTF-8 $(printf '%q ' "$wine_run" "$prefix") cmd /c 'chcp $code_page >nul & Z:$tabulate'; echo \$? >'$work/status'; sleep 600"
+  if wait_for 90 screen_is "$report"; then
+    tmux_ send-keys -t tabulate -l 'жЯ'
+    if wait_for 30 screen_and_cursor_are "$(expected_screen жЯ)" "$((prompt_width + 2)),9"; then
+      pass
+    else
+      fail "Western system, console at $code_page: cursor $(cursor), screen:"
+      diff <(echo "$(expected_screen жЯ)") <(echo "$(screen)")
+    fi
+  else
+    fail "Western system, console at $code_page: the report did not appear; screen:"
+    screen
+  fi
+  finish "Western system, console at $code_page"
+done
+
 # --- Esc erases the whole line (wine reports it without its character) -----------------------
 start "$tabulate" ""
 if wait_for 90 screen_is "$report"; then
@@ -216,10 +241,10 @@ tmux_ kill-server 2>/dev/null
 
 # --- a console control event while the program waits: it ends, the code page stays -----------
 # The driver sets the console to 437, starts the program, waits until it echoes a typed "q"
-# (then it waits for the next key, in the ANSI code page), generates the event for the whole
-# console and reports. The default action ends the program with the platform's status: wine's
-# is 0, Windows' STATUS_CONTROL_C_EXIT; the cursor, still behind the "q", tells that end from
-# one by Enter. wine's console generates no Ctrl+Break event for a program: that case is
+# (then it waits for the next key, in code page 1251), generates the event for the whole console
+# and reports. The default action ends the program with the platform's status: wine's is 0,
+# Windows' STATUS_CONTROL_C_EXIT; the cursor, still behind the "q", tells that end from one by
+# Enter. wine's console generates no Ctrl+Break event for a program: that case is
 # skipped when the driver finds the event refused.
 windows_path() { WINEPREFIX=$prefix WINEDEBUG=-all winepath -w "$1" 2>/dev/null; }
 waiting_line="waiting in 1251 with the cursor at $((prompt_width + 1)),9"

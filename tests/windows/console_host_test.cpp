@@ -227,8 +227,6 @@ TEST_F(Win32ConsoleHostTest, CodePagesAreTheConsolesAndThePlatforms) {
   host_->setOutputCodePage(866);
   EXPECT_EQ(GetConsoleOutputCP(), 866u);
   EXPECT_EQ(host_->outputCodePage(), 866u);
-
-  EXPECT_EQ(host_->ansiCodePage(), GetACP());
 }
 
 TEST_F(Win32ConsoleHostTest, InputModeIsTheStandardInputConsoles) {
@@ -406,6 +404,154 @@ TEST_F(Win32ConsoleHostTest, EveryRepeatOfAKeyIsAPressForTheLineEditor) {
   }
 }
 
+// The records the console holds, oldest first, taken out of it.
+std::vector<INPUT_RECORD> takeAllRecords(HANDLE input) {
+  std::vector<INPUT_RECORD> records;
+  DWORD waiting = 0;
+  while (GetNumberOfConsoleInputEvents(input, &waiting) && waiting > 0) {
+    std::vector<INPUT_RECORD> some(waiting);
+    DWORD read = 0;
+    if (!ReadConsoleInputW(input, some.data(), waiting, &read) || read == 0) break;
+    records.insert(records.end(), some.begin(), some.begin() + read);
+  }
+  return records;
+}
+
+// A key record as "down/up CHARACTER×COUNT", for comparing queues.
+std::string describeRecord(const INPUT_RECORD& record) {
+  if (record.EventType != KEY_EVENT) return "other";
+  const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+  const WCHAR c = key.uChar.UnicodeChar;
+  return std::string(key.bKeyDown ? "down " : "up ") +
+         (c == L'\r' ? std::string("Enter") : std::string(1, static_cast<char>(c))) +
+         (key.bKeyDown && key.wRepeatCount != 1 ? "x" + std::to_string(key.wRepeatCount) : "");
+}
+
+std::vector<std::string> describeRecords(const std::vector<INPUT_RECORD>& records) {
+  std::vector<std::string> described;
+  for (const INPUT_RECORD& record : records) described.push_back(describeRecord(record));
+  return described;
+}
+
+std::vector<INPUT_RECORD> typedRecords(const std::string& text) {
+  std::vector<INPUT_RECORD> records;
+  for (const char c : text) {
+    const WORD virtualKey = static_cast<WORD>(VkKeyScanA(c) & 0xFF);
+    records.push_back(keyRecord(true, virtualKey, 0, c, 0));
+    records.push_back(keyRecord(false, virtualKey, 0, c, 0));
+  }
+  return records;
+}
+
+// An Enter that stands for several presses ends the line at its first; the next program finds
+// the others first in the queue, then what followed them, in order.
+TEST_F(Win32ConsoleHostTest, ARepeatedEnterLeavesItsOtherPressesForTheNextReader) {
+  const INPUT_RECORD enter = keyRecord(true, VK_RETURN, 0x1C, '\r', 0);
+  const INPUT_RECORD enterUp = keyRecord(false, VK_RETURN, 0x1C, '\r', 0);
+  struct Case {
+    const char* what;
+    std::vector<INPUT_RECORD> records;
+    std::string line;
+    std::vector<std::string> left;
+  };
+  std::vector<INPUT_RECORD> typedThenEnters = typedRecords("ab");
+  typedThenEnters.push_back(repeated(enter, 2));
+  const Case cases[] = {
+      {"Enter x3, then post",
+       [&] {
+         std::vector<INPUT_RECORD> records = {repeated(enter, 3), enterUp};
+         for (const INPUT_RECORD& r : typedRecords("post")) records.push_back(r);
+         return records;
+       }(),
+       "",
+       {"down Enterx2", "up Enter", "down p", "up p", "down o", "up o", "down s", "up s", "down t",
+        "up t"}},
+      {"ab, then Enter x2 alone", typedThenEnters, "ab", {"down Enter"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlushConsoleInputBuffer(input_);
+    DWORD written = 0;
+    WriteConsoleInputA(input_, c.records.data(), static_cast<DWORD>(c.records.size()), &written);
+    Win32ConsoleHost host;
+    ConsoleDevice device(host);
+    TextOutput standardOutput;
+    TextInput standardInput;
+    device.open(standardOutput, standardInput);
+    const std::span<const uint8_t> line = device.readLine();
+
+    EXPECT_EQ(std::string(line.begin(), line.end()), c.line + "\r\n");
+    EXPECT_EQ(describeRecords(takeAllRecords(input_)), c.left);
+  }
+}
+
+// The console calls that read the input, counted: kernel32's, each call counted.
+struct CountedCalls {
+  static inline int peeks = 0, reads = 0, writes = 0, counts = 0;
+  static void reset() { peeks = reads = writes = counts = 0; }
+  static BOOL WINAPI peek(HANDLE h, PINPUT_RECORD r, DWORD n, LPDWORD got) {
+    ++peeks;
+    return PeekConsoleInputW(h, r, n, got);
+  }
+  static BOOL WINAPI read(HANDLE h, PINPUT_RECORD r, DWORD n, LPDWORD got) {
+    ++reads;
+    return ReadConsoleInputW(h, r, n, got);
+  }
+  static BOOL WINAPI write(HANDLE h, const INPUT_RECORD* r, DWORD n, LPDWORD put) {
+    ++writes;
+    return WriteConsoleInputW(h, r, n, put);
+  }
+  static BOOL WINAPI count(HANDLE h, LPDWORD n) {
+    ++counts;
+    return GetNumberOfConsoleInputEvents(h, n);
+  }
+  static ConsoleInputCalls calls() { return {peek, read, write, count}; }
+};
+
+// The input is read in batches: one look (PeekConsoleInputW) and one read of what it saw, up to
+// the Enter, for as many records as a batch holds; a repeated press is served from the record,
+// with no call of its own, however large its count.
+TEST_F(Win32ConsoleHostTest, InputIsReadABatchAtATime) {
+  const INPUT_RECORD enter = keyRecord(true, VK_RETURN, 0x1C, '\r', 0);
+  struct Case {
+    const char* what;
+    std::vector<INPUT_RECORD> records;  // then Enter
+    int peeks;
+    int reads;
+  };
+  const std::string many(3000, 'x');  // 6,000 records: two batches
+  const Case cases[] = {
+      {"ten keys", typedRecords("0123456789"), 1, 1},
+      {"3,000 keys", typedRecords(many), 2, 2},
+      {"a key repeated 65,535 times",
+       {repeated(keyRecord(true, 'A', 0x1E, 'a', 0), 65535), keyRecord(false, 'A', 0x1E, 'a', 0)},
+       1,
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FlushConsoleInputBuffer(input_);
+    std::vector<INPUT_RECORD> records = c.records;
+    records.push_back(enter);
+    records.push_back(keyRecord(false, VK_RETURN, 0x1C, '\r', 0));
+    DWORD written = 0;
+    WriteConsoleInputA(input_, records.data(), static_cast<DWORD>(records.size()), &written);
+    ASSERT_EQ(written, records.size());
+    CountedCalls::reset();
+    Win32ConsoleHost host(CountedCalls::calls());
+    ConsoleDevice device(host);
+    TextOutput standardOutput;
+    TextInput standardInput;
+    device.open(standardOutput, standardInput);
+    device.readLine();
+
+    EXPECT_EQ(CountedCalls::peeks, c.peeks);
+    EXPECT_EQ(CountedCalls::reads, c.reads);
+    EXPECT_EQ(CountedCalls::writes + CountedCalls::counts, 0);
+    EXPECT_EQ(describeRecords(takeAllRecords(input_)), std::vector<std::string>{"up Enter"});
+  }
+}
+
 // The Win32 host with every console call it makes for the device counted, except those that
 // read or wait for input: the cell writes and fills, the scrolls, the cursor, the screen-buffer
 // queries, the code pages and the input mode.
@@ -451,10 +597,6 @@ class CountedOutputHost final : public ConsoleHost {
   void setOutputCodePage(uint32_t codePage) override {
     ++calls;
     host_.setOutputCodePage(codePage);
-  }
-  uint32_t ansiCodePage() override {
-    ++calls;
-    return host_.ansiCodePage();
   }
   uint32_t inputMode() override {
     ++calls;
@@ -580,17 +722,16 @@ TEST_F(Win32ConsoleHostTest, EscWithoutItsCharacterErasesTheLine) {
   EXPECT_EQ(characters(0, 0, 4), "x   ");
 }
 
-// Typed characters are stored and echoed as their bytes in the ANSI code page, whatever the
-// console's input code page; one the ANSI code page lacks is no key. The console's code pages
-// stay as they were.
-TEST_F(Win32ConsoleHostTest, TypedCharactersAreTheBytesOfTheAnsiCodePage) {
-  // Four letters of the upper half of the ANSI code page (in Windows-1251 "ЖжЯя").
-  const std::string bytes = "\xC6\xE6\xDF\xFF";
+// Typed characters are stored and echoed as their bytes in code page 1251, whatever the
+// console's input code page and the system's ANSI one; one that page lacks is no key. The
+// console's code pages stay as they were.
+TEST_F(Win32ConsoleHostTest, TypedCharactersAreTheBytesOfPage1251) {
+  const std::string bytes = "\xC6\xE6\xDF\xFF";  // "ЖжЯя"
   std::wstring letters(bytes.size(), L'\0');
-  ASSERT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, bytes.data(),
-                                static_cast<int>(bytes.size()), letters.data(),
-                                static_cast<int>(letters.size())),
-            4);
+  ASSERT_EQ(
+      MultiByteToWideChar(1251, MB_ERR_INVALID_CHARS, bytes.data(), static_cast<int>(bytes.size()),
+                          letters.data(), static_cast<int>(letters.size())),
+      4);
   const UINT inputCodePage = GetConsoleCP();
   const UINT outputCodePage = GetConsoleOutputCP();
   SetConsoleCursorPosition(output_, {0, 0});

@@ -3,11 +3,15 @@
 //
 // usage: control_event_driver.exe RESULT_FILE CODE_PAGE EVENT PROGRAM
 //   CODE_PAGE: the console's output code page to start the program in
-//   EVENT: ctrl-c or ctrl-break, generated for every process of the console
+//   EVENT: ctrl-c or ctrl-break, generated for every process of the console; or early-ctrl-c:
+//     200 rounds of a Ctrl+C generated within the program's first 50 ms of its being attached
+//     to the console, each round waiting for the program to end, and RESULT_FILE gets "ended N
+//     of 200" (and the rounds that hung). Run by hand: wine's default action now and then
+//     leaves a program alive (about one round in 2,600), which no test may depend on.
 //
 // The driver runs in the console it shares with PROGRAM. It sets the output code page, starts
 // the program, types "q" and waits until the program has echoed it behind the cursor: its line
-// editor is then waiting for the next key, in the ANSI code page. Then it generates the event,
+// editor is then waiting for the next key, in code page 1251. Then it generates the event,
 // waits for the program to end and writes to RESULT_FILE:
 //
 //   waiting in CODE_PAGE with the cursor at X,Y   the console while the program waited
@@ -49,7 +53,7 @@ void typeKey(HANDLE input, WCHAR character) {
   WriteConsoleInputW(input, records, 2, &written);
 }
 
-// The character left of the cursor is the one typed, and the ANSI code page is in force.
+// The character left of the cursor is the one typed, and the texts' code page is in force.
 bool echoedBehindTheCursor(HANDLE output, WCHAR character) {
   CONSOLE_SCREEN_BUFFER_INFO info{};
   if (!GetConsoleScreenBufferInfo(output, &info) || info.dwCursorPosition.X == 0) return false;
@@ -57,7 +61,7 @@ bool echoedBehindTheCursor(HANDLE output, WCHAR character) {
   DWORD read = 0;
   const COORD left{static_cast<SHORT>(info.dwCursorPosition.X - 1), info.dwCursorPosition.Y};
   ReadConsoleOutputCharacterW(output, &cell, 1, left, &read);
-  return read == 1 && cell == character && GetConsoleOutputCP() == GetACP();
+  return read == 1 && cell == character && GetConsoleOutputCP() == 1251;
 }
 
 // The output code page and the cursor: "CODE_PAGE with the cursor at X,Y".
@@ -120,6 +124,50 @@ std::string runOnce(UINT codePage, DWORD event, const char* program) {
          consoleState(output) + "\n";
 }
 
+// True once the process is one of the console's.
+bool attached(DWORD processId) {
+  DWORD processes[64];
+  const DWORD count = GetConsoleProcessList(processes, 64);
+  for (DWORD i = 0; i < count && i < 64; ++i) {
+    if (processes[i] == processId) return true;
+  }
+  return false;
+}
+
+// Rounds of an event within the program's first 50 ms (a round's delay in ms is its number
+// modulo 50): each must end the program.
+std::string runEarly(UINT codePage, const char* program) {
+  constexpr int kRounds = 200;
+  SetConsoleOutputCP(codePage);
+  SetConsoleCtrlHandler(takeEvent, TRUE);
+  int ended = 0;
+  std::string hung;
+  for (int round = 0; round < kRounds; ++round) {
+    std::string commandLine = std::string("\"") + program + "\"";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+      return "failed: the program does not start\n";
+    }
+    CloseHandle(process.hThread);
+    // An event generated before the program is attached to the console never reaches it.
+    for (DWORD poll = 0; poll < kPolls * 100 && !attached(process.dwProcessId); ++poll) Sleep(1);
+    Sleep(static_cast<DWORD>(round % 50));
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (WaitForSingleObject(process.hProcess, kEndMilliseconds / 6) == WAIT_OBJECT_0) {
+      ++ended;
+    } else {
+      hung += " " + std::to_string(round);
+      TerminateProcess(process.hProcess, 1);
+    }
+    CloseHandle(process.hProcess);
+  }
+  return "ended " + std::to_string(ended) + " of " + std::to_string(kRounds) +
+         (hung.empty() ? "" : "; hung:" + hung) + "\n";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +176,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const UINT codePage = static_cast<UINT>(std::strtoul(argv[2], nullptr, 10));
+  if (std::strcmp(argv[3], "early-ctrl-c") == 0) {
+    const std::string result = runEarly(codePage, argv[4]);
+    FILE* file = std::fopen(argv[1], "wb");
+    if (file == nullptr) return 1;
+    std::fputs(result.c_str(), file);
+    std::fclose(file);
+    return 0;
+  }
   DWORD event = 0;
   if (std::strcmp(argv[3], "ctrl-c") == 0) {
     event = CTRL_C_EVENT;

@@ -9,6 +9,8 @@
 
 namespace {
 
+constexpr uint32_t kTextCodePage = 1251;  // the code page of the texts and the typed bytes
+
 constexpr uint8_t kBell = 7;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kLineFeed = 10;
@@ -257,11 +259,12 @@ void ConsoleDevice::scrollAheadOf(uint32_t count) {
   cursor.row -= scrolls;
 }
 
-// The bytes are shown in the ANSI code page, so the program's Windows-1251 texts appear as the
-// Cyrillic they encode; the console's own code page is back in force afterwards.
+// The bytes are shown in their own code page, 1251, so that the program's texts appear as the
+// Cyrillic they encode whatever the system's ANSI code page is; the console's own code page is
+// back in force afterwards.
 void ConsoleDevice::writeText(const char* bytes, int count) {
   const uint32_t notedCodePage = host_.outputCodePage();
-  host_.setOutputCodePage(host_.ansiCodePage());
+  host_.setOutputCodePage(kTextCodePage);
   loadCursor();
   if (count > 0) putText(reinterpret_cast<const uint8_t*>(bytes), static_cast<uint32_t>(count));
   storeCursor();
@@ -275,7 +278,7 @@ bool ConsoleDevice::write(const char* bytes, int count) {
 
 // ---- The line editor ----
 
-// The ANSI code page stays in force for the whole line, the waiting included. Only Enter
+// Code page 1251 stays in force for the whole line, the waiting included. Only Enter
 // finishes a line: there is no time-out and no end-of-input key.
 //
 // Before each key the console's cursor is set where the line goes on, but only when it is not
@@ -283,7 +286,7 @@ bool ConsoleDevice::write(const char* bytes, int count) {
 // beyond the 254th, costs no console call.
 std::span<const uint8_t> ConsoleDevice::readLine() {
   const uint32_t notedCodePage = host_.outputCodePage();
-  host_.setOutputCodePage(host_.ansiCodePage());
+  host_.setOutputCodePage(kTextCodePage);
   loadCursor();
   lineCursor = 0;
   lineLength = 0;

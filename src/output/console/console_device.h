@@ -28,7 +28,7 @@ class ConsoleDevice : public TextSink, public LineSource {
   void open(TextOutput& standardOutput, TextInput& standardInput);
   // Blanks the window and puts the cursor into its top left cell.
   void clearWindow();
-  // Puts `count` bytes on screen from the console's cursor on, in the ANSI code page.
+  // Puts `count` bytes on screen from the console's cursor on, in code page 1251.
   void writeText(const char* bytes, int count);
   // Edits one line of keyboard input; it is left in the line buffer, ending in CR LF.
   std::span<const uint8_t> readLine() override;

@@ -134,7 +134,7 @@ struct KeyEvent {
   uint16_t repeatCount = 1;
   uint16_t virtualKeyCode = 0;
   uint16_t virtualScanCode = 0;
-  uint8_t character = 0;         // the byte the key gives in the ANSI code page; 0 for none
+  uint8_t character = 0;         // the byte the key gives in code page 1251; 0 for none
   uint32_t controlKeyState = 0;  // ControlKey flags
 
   bool operator==(const KeyEvent&) const = default;
@@ -228,10 +228,9 @@ class ConsoleHost {
   // SetConsoleCursorPosition.
   virtual void setCursorPosition(CellPosition cell) = 0;
 
-  // GetConsoleOutputCP / SetConsoleOutputCP / GetACP.
+  // GetConsoleOutputCP / SetConsoleOutputCP.
   virtual uint32_t outputCodePage() = 0;
   virtual void setOutputCodePage(uint32_t codePage) = 0;
-  virtual uint32_t ansiCodePage() = 0;
 
   // GetConsoleMode / SetConsoleMode of the standard input console; 0 when it cannot be read.
   virtual uint32_t inputMode() = 0;

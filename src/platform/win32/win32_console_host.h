@@ -14,23 +14,48 @@
 // the input operations serve the events made of them, and the pause reads the next bytes,
 // blocking until some arrive or the input ends.
 //
+// Console input is read in batches: one PeekConsoleInputW looks at what waits (up to
+// kRecordBatch records), one ReadConsoleInputW takes exactly those up to and including the first
+// that may end the line (the press of a key whose character is CR, or Alt's release, which may
+// deliver a code composed on the keypad); everything after it stays in the console's queue for
+// the next program. Every console call is a round trip to the console's server: a paste of a
+// megabyte costs two calls a batch, not two a key.
+//
 // A key event may stand for several presses of its key: the console merges the repeats of a key
 // held down into one event with their number (wRepeatCount). The host serves each press as an
-// event of its own, so that the device's key table acts on every one of them.
+// event of its own, from the record it holds, so that the device's key table acts on every one of
+// them without a console call. A repeated press that may end the line is served once; its other
+// presses cannot stay where they were (the console only appends), so they are written back
+// before the records that followed it, which are taken and written back with them, in order: of
+// what the next program reads, only a key typed in those microseconds comes first.
+
+#include <vector>
 
 #include "console/console_host.h"
 #include "win32/byte_input.h"
 #include "win32/windows_api.h"
 
+// The console calls that read the input, kernel32's unless a test counts them.
+struct ConsoleInputCalls {
+  decltype(&PeekConsoleInputW) peek = PeekConsoleInputW;
+  decltype(&ReadConsoleInputW) read = ReadConsoleInputW;
+  decltype(&WriteConsoleInputW) write = WriteConsoleInputW;
+  decltype(&GetNumberOfConsoleInputEvents) count = GetNumberOfConsoleInputEvents;
+};
+
 class Win32ConsoleHost final : public ConsoleHost {
  public:
-  Win32ConsoleHost();
+  explicit Win32ConsoleHost(const ConsoleInputCalls& calls = {});
 
   void getScreenBufferInfo(ScreenBufferInfo& info) override;
   void fillAttribute(uint16_t attribute, uint32_t length, CellPosition start) override;
   void fillCharacter(uint8_t character, uint32_t length, CellPosition start) override;
   void writeCharacter(uint8_t character, CellPosition cell) override;
   void writeAttribute(uint16_t attribute, CellPosition cell) override;
+  // A run in two calls, its characters and its attribute, whatever its length: every console
+  // call is a round trip to the console's server.
+  void writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
+                  uint16_t attribute) override;
   void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
                        CellPosition destination, uint8_t fillCharacter,
                        uint16_t fillAttribute) override;
@@ -38,7 +63,6 @@ class Win32ConsoleHost final : public ConsoleHost {
 
   uint32_t outputCodePage() override;
   void setOutputCodePage(uint32_t codePage) override;
-  uint32_t ansiCodePage() override;
 
   uint32_t inputMode() override;
   void setInputMode(uint32_t mode) override;
@@ -59,31 +83,47 @@ class Win32ConsoleHost final : public ConsoleHost {
   // instead, until there is a key.
   void pause() override;
 
+  // Up to `capacity` events of those read, a repeated press as that many, then a run of keys that
+  // only type their character as their bytes; reads a batch first when none is held.
+  Keys takeKeys(InputEvent* events, uint32_t capacity, uint8_t* text,
+                uint32_t textCapacity) override;
+
   // Bytes read from input that is no console at a time.
   static constexpr DWORD kByteChunk = 256;
+  // Console input records looked at and read at a time.
+  static constexpr DWORD kRecordBatch = 4096;
 
  private:
-  bool readNextEvent(InputEvent& event);
+  bool readBatch();
+  void keepTheRestOfARepeatedPress(INPUT_RECORD record);
+  bool serveHeldEvent(InputEvent& event);
+  bool typedStroke(uint8_t& typed) const;
   void readBytes();
 
-  HANDLE input_;              // the standard input handle, taken once
-  const bool consoleInput_;   // the handle is a console's input, decided once
-  ByteInput bytes_;           // the keys of input that is no console
-  InputEvent repeated_;       // one press of the last key event read that stood for several
-  uint16_t repeatsLeft_ = 0;  // presses of it still to serve
+  const ConsoleInputCalls calls_;
+  HANDLE input_;                       // the standard input handle, taken once
+  const bool consoleInput_;            // the handle is a console's input, decided once
+  ByteInput bytes_;                    // the keys of input that is no console
+  std::vector<INPUT_RECORD> records_;  // the batch read last
+  size_t nextRecord_ = 0;              // the first of records_ not yet served
+  uint16_t repeatsLeft_ = 0;           // presses of the record before it still to serve
+  InputEvent repeated_;                // one press of that record
 };
+
+// The code page of the program's texts and of the bytes it stores for typed characters.
+constexpr UINT kTextCodePage = 1251;
 
 // An input record read by ReadConsoleInputW as the device sees it: key events with their fields,
 // everything else (mouse, focus, menu, buffer size) as an event without a key. The character is
 // the event's UTF-16 character as a byte of `codePage` (characterByteOf).
-InputEvent inputEventOf(const INPUT_RECORD& record, UINT codePage = CP_ACP);
+InputEvent inputEventOf(const INPUT_RECORD& record, UINT codePage = kTextCodePage);
 
 // A UTF-16 character as its byte in a single-byte code page; 0 (no byte) for a character the
 // code page lacks, which is never replaced by a look-alike (no best fit) or by the default
 // character.
 //
-// Typed characters must be the bytes of the ANSI code page, in which the device stores and
-// echoes them. The console's "A" input functions give them in its input code page instead
-// (866 where the ANSI one is 1251), and under wine every Cyrillic letter would echo as some
-// other character; the console's code pages are left as they are.
+// Typed characters must be the bytes of code page 1251, in which the device stores and echoes
+// them, whatever the system's ANSI code page. The console's "A" input functions give them in its
+// input code page instead (866 on a Russian system), and under wine every Cyrillic letter would
+// echo as some other character; the console's code pages are left as they are.
 uint8_t characterByteOf(WCHAR character, UINT codePage);

@@ -27,7 +27,6 @@ class TerminalHost final : public ConsoleHost, private KeySink {
  public:
   // The output code page at open, as on a Russian console.
   static constexpr uint32_t kStartOutputCodePage = 866;
-  static constexpr uint32_t kAnsiCodePage = 1251;
   // ENABLE_PROCESSED_INPUT | ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT, a console's input mode.
   static constexpr uint32_t kStartInputMode = 0x0007;
   // How long the rest of an escape sequence may take before a lone Esc counts as the Esc key.
@@ -76,7 +75,6 @@ class TerminalHost final : public ConsoleHost, private KeySink {
     outputCodePage_ = codePage;
     glyphs_ = &CodePage::cellGlyphs(codePage);
   }
-  uint32_t ansiCodePage() override { return kAnsiCodePage; }
   uint32_t inputMode() override;
   void setInputMode(uint32_t mode) override;
   uint32_t pendingInputEvents() override;
