@@ -1027,7 +1027,8 @@ TEST(KeyDecoderKittyText, ALongTextFieldIsTyped) {
     std::vector<Key> expected;
     for (size_t i = 0; i < count; ++i) {
       const char32_t character = U'a' + static_cast<char32_t>(i % 26);
-      bytes += (i == 0 ? "" : ":") + std::to_string(character);
+      if (i > 0) bytes += ':';
+      bytes += std::to_string(character);
       if (i < ControlSequence::kMaxNumbers - 2) expected.push_back(typedKey(character));
     }
     EXPECT_EQ(describeEvents(decode({bytes + "u" + "a"})), describe([&] {
