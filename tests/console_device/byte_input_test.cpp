@@ -83,6 +83,11 @@ TEST_P(ByteInputTable, GivesThePressAndReleaseOfEachKey) {
   EXPECT_EQ(input.ended(), c.ended);
 }
 
+// A case is named by what it tests.
+std::string nameOfCase(const testing::TestParamInfo<BytesCase>& info) {
+  return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     LineEnds, ByteInputTable,
     testing::Values(
@@ -101,7 +106,8 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"lines_of_each_kind",
                   {"a\rb\nc\r\nd"},
                   false,
-                  {typed('a'), kEnter, typed('b'), kEnter, typed('c'), kEnter, typed('d')}}));
+                  {typed('a'), kEnter, typed('b'), kEnter, typed('c'), kEnter, typed('d')}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     Bytes, ByteInputTable,
@@ -118,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {std::string("\x03\x13\x19\x1A\x7F\0", 6)},
                               false,
                               {typed(3), typed(19), typed(25), typed(26), typed(127), typed(0)}},
-                    BytesCase{"nothing_read", {""}, false, {}}));
+                    BytesCase{"nothing_read", {""}, false, {}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     EndOfInput, ByteInputTable,
@@ -132,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                               true,
                               {typed('a'), typed('b'), typed('c'), kEnter, kEnter}},
                     BytesCase{
-                        "after_a_carriage_return", {"x\r"}, true, {typed('x'), kEnter, kEnter}}));
+                        "after_a_carriage_return", {"x\r"}, true, {typed('x'), kEnter, kEnter}}),
+    nameOfCase);
 
 TEST(ByteInput, EveryWaitAfterTheEndIsAnotherEnter) {
   ByteInput input;

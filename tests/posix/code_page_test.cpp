@@ -1,7 +1,10 @@
 #include "display/cell_glyph.h"
 
 #include <gtest/gtest.h>
+
 #include <iconv.h>
+#include <cstdio>
+#include <string>
 
 #include <cstdint>
 #include <string>
@@ -26,6 +29,21 @@ TEST_P(CellGlyph, IsTheCharacterTheByteStandsForInItsPage) {
       << "page " << c.codePage << ", byte " << int{c.byte};
 }
 
+// "U_0414", as Unicode writes U+0414.
+std::string codePointName(char32_t character) {
+  char name[16];
+  std::snprintf(name, sizeof name, "U_%04X", static_cast<unsigned>(character));
+  return name;
+}
+
+// "page_1251_byte_C4".
+std::string glyphCaseName(const testing::TestParamInfo<GlyphCase>& info) {
+  char name[32];
+  std::snprintf(name, sizeof name, "page_%u_byte_%02X", static_cast<unsigned>(info.param.codePage),
+                static_cast<unsigned>(info.param.byte));
+  return name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pages, CellGlyph,
     testing::Values(
@@ -47,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
         GlyphCase{866, 7, U'•'}, GlyphCase{437, 8, U'◘'}, GlyphCase{1251, 9, U'○'},
         GlyphCase{1251, 10, U'◙'}, GlyphCase{1251, 13, U'♪'}, GlyphCase{65001, 25, U'↓'},
         GlyphCase{1251, 27, U'←'}, GlyphCase{1251, 31, U'▼'}, GlyphCase{1251, 127, U'⌂'},
-        GlyphCase{1251, ' ', U' '}, GlyphCase{866, '~', U'~'}));
+        GlyphCase{1251, ' ', U' '}, GlyphCase{866, '~', U'~'}),
+    glyphCaseName);
 
 // The tables against the system's own converters, byte by byte: the same character, or "?"
 // where the system knows none either.
@@ -105,6 +124,9 @@ INSTANTIATE_TEST_SUITE_P(Characters, Windows1251Byte,
                                          TypedCase{U'Ё', 0xA8}, TypedCase{U'ё', 0xB8},
                                          TypedCase{U'№', 0xB9}, TypedCase{U'€', 0x88},
                                          TypedCase{U'\u00A0', 0xA0}, TypedCase{U'ä', 0},
-                                         TypedCase{U'☺', 0}, TypedCase{U'\U0001F600', 0}));
+                                         TypedCase{U'☺', 0}, TypedCase{U'\U0001F600', 0}),
+                         [](const testing::TestParamInfo<TypedCase>& info) {
+                           return codePointName(info.param.character);
+                         });
 
 }  // namespace

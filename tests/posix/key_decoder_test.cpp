@@ -75,6 +75,11 @@ TEST_P(KeyDecoderTable, GivesTheKeysOfTheBytes) {
   EXPECT_EQ(describeEvents(keys), describe(c.keys)) << c.name;
 }
 
+// A case is named by what it tests.
+std::string nameOfCase(const testing::TestParamInfo<DecoderCase>& info) {
+  return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Characters, KeyDecoderTable,
     testing::Values(
@@ -89,7 +94,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{
             "in_1251_on_no_key", "\xE2\x82\xAC\xE2\x84\x96", {{0, 0, 0x88, 0}, {0, 0, 0xB9, 0}}},
         DecoderCase{"not_in_1251", "\xC3\xA4\xE2\x98\xBA", {{0, 0, 0, 0}, {0, 0, 0, 0}}},
-        DecoderCase{"several_in_one_read", "ab\r", {kLetterA, {'B', 0x30, 'b', 0}, kEnter}}));
+        DecoderCase{"several_in_one_read", "ab\r", {kLetterA, {'B', 0x30, 'b', 0}, kEnter}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     ControlBytes, KeyDecoderTable,
@@ -104,7 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecoderCase{"ctrl_z", "\x1A", {{'Z', 0x2C, 26, kCtrl}}},
                     DecoderCase{"ctrl_a", "\x01", {{'A', 0x1E, 1, kCtrl}}},
                     DecoderCase{"ctrl_space", std::string(1, '\0'), {{0x20, 0x39, 0, kCtrl}}},
-                    DecoderCase{"ctrl_close_bracket", "\x1D", {{0xDD, 0x1B, 29, kCtrl}}}));
+                    DecoderCase{"ctrl_close_bracket", "\x1D", {{0xDD, 0x1B, 29, kCtrl}}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     CursorKeys, KeyDecoderTable,
@@ -117,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"rxvt_home_end", "\x1b[7~\x1b[8~", {kHome, kEnd}},
         DecoderCase{"insert_delete", "\x1b[2~\x1b[3~", {kInsert, kDelete}},
         DecoderCase{"page_up_down", "\x1b[5~\x1b[6~", {kPageUp, kPageDown}},
-        DecoderCase{"keypad_5", "\x1b[E", {{0x0C, 0x4C, 0, 0}}}));
+        DecoderCase{"keypad_5", "\x1b[E", {{0x0C, 0x4C, 0, 0}}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     FunctionKeys, KeyDecoderTable,
@@ -131,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
                                 "\x1b[21~\x1b[23~\x1b[24~",
                                 {{0x79, 0x44, 0, 0}, {0x7A, 0x57, 0, 0}, {0x7B, 0x58, 0, 0}}},
                     DecoderCase{
-                        "linux_console_f1_f5", "\x1b[[A\x1b[[E", {kF1, {0x74, 0x3F, 0, 0}}}));
+                        "linux_console_f1_f5", "\x1b[[A\x1b[[E", {kF1, {0x74, 0x3F, 0, 0}}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     Modifiers, KeyDecoderTable,
@@ -148,7 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "rxvt_shift_ctrl",
                         "\x1b[2$\x1b[7^\x1b[3@",
                         {with(kInsert, kShift), with(kHome, kCtrl), with(kDelete, kCtrl | kShift)}},
-                    DecoderCase{"shift_tab", "\x1b[Z", {with(kTab, kShift)}}));
+                    DecoderCase{"shift_tab", "\x1b[Z", {with(kTab, kShift)}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     AltPrefix, KeyDecoderTable,
@@ -167,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecoderCase{"alt_only_on_the_next_key",
                                 "\x1b"
                                 "aa",
-                                {with(kLetterA, kAlt), kLetterA}}));
+                                {with(kLetterA, kAlt), kLetterA}}),
+    nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
     ApplicationKeypad, KeyDecoderTable,
@@ -175,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"enter", "\x1bOM", {with(kEnter, kEnhanced)}},
         DecoderCase{"divide", "\x1bOo", {{0x6F, 0x35, '/', kEnhanced}}},
         DecoderCase{"digits", "\x1bOp\x1bOw", {{0x60, 0x52, '0', 0}, {0x67, 0x47, '7', 0}}},
-        DecoderCase{"operators", "\x1bOj\x1bOm", {{0x6A, 0x37, '*', 0}, {0x6D, 0x4A, '-', 0}}}));
+        DecoderCase{"operators", "\x1bOj\x1bOm", {{0x6A, 0x37, '*', 0}, {0x6D, 0x4A, '-', 0}}}),
+    nameOfCase);
 
 // The terminals that tell every key (kitty, xterm's modifyOtherKeys), in what the recordings of
 // the real terminals (key_fixtures_test.cpp) do not show. Until kitty has said that it reports
@@ -210,7 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"other_keys_ctrl_enter", "\x1b[27;5;13~", {{0x0D, 0x1C, 10, kCtrl}}},
         DecoderCase{"other_keys_ctrl_shift_a", "\x1b[27;6;65~", {{'A', 0x1E, 1, kCtrl | kShift}}},
         DecoderCase{"other_keys_without_a_code", "\x1b[27;5~", {}},
-        DecoderCase{"broken", "\x1b[9=2u\x1b[>1u\x1b[97;2:3:4:5;1:2:3", {}}));
+        DecoderCase{"broken", "\x1b[9=2u\x1b[>1u\x1b[97;2:3:4:5;1:2:3", {}}),
+    nameOfCase);
 
 // The answers to the query for kitty's flags are counted, however split; the last one says
 // whether releases are reported. They give no key.
@@ -260,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"broken_utf8",
                     "\xFF\xD0"
                     "a\x80",
-                    {kLetterA}}));
+                    {kLetterA}}),
+    nameOfCase);
 
 // A sequence split over reads is the same key.
 TEST(KeyDecoderSplitReads, GiveTheSameKeys) {
@@ -737,7 +751,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"a_9c_inside_a_character_is_text",
                     "\x1b]2;\xC5\x9C\x07"
                     "a",
-                    {kLetterA}}));
+                    {kLetterA}}),
+    nameOfCase);
 
 // With 8-bit controls on (S8C1T), xterm sends C1 as UTF-8: C2 9B is CSI, C2 8F SS3, C2 9D OSC,
 // C2 90 DCS, C2 9F APC, C2 9E PM, C2 98 SOS, C2 9C ST. Their bare bytes, which are no character
@@ -798,7 +813,8 @@ INSTANTIATE_TEST_SUITE_P(EightBitControls, KeyDecoderTable,
                                          DecoderCase{"bare_others_are_nothing",
                                                      "\x80\x85\x9A"
                                                      "a",
-                                                     {kLetterA}}));
+                                                     {kLetterA}}),
+                         nameOfCase);
 
 // In a single-byte encoding that keeps C1 at 0x80 to 0x9F (ISO-8859-5) the bare bytes are C1;
 // where letters are there (KOI8-R, CP1251, CP866) they stay letters.
@@ -854,7 +870,8 @@ INSTANTIATE_TEST_SUITE_P(AbortedSequences, KeyDecoderTable,
                                                      "\xC2\x9B"
                                                      "1\x1a"
                                                      "D",
-                                                     {typedKey(U'D')}}));
+                                                     {typedKey(U'D')}}),
+                         nameOfCase);
 
 // The forms a peer decoder's suite (libtermkey's) checks, with the meaning each has here, read
 // whole and split at every byte. Where this decoder reads a form unlike some others, the line
@@ -1002,7 +1019,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{
             "dcs_after_the_second_byte_of_euro", "\xE2\x82\x1bP>|x\x07\xAC", {typedKey(U'€')}},
         DecoderCase{"a_key_inside_zhe", "\xD0\x1b[D\xB6", {kLeft, typedKey(U'ж')}},
-        DecoderCase{"a_character_left_unfinished", "\xD0\x1b[Db", {kLeft, typedKey(U'b')}}));
+        DecoderCase{"a_character_left_unfinished", "\xD0\x1b[Db", {kLeft, typedKey(U'b')}}),
+    nameOfCase);
 
 // kitty's `u` form: the key and the text it types, space and punctuation included.
 INSTANTIATE_TEST_SUITE_P(
@@ -1017,7 +1035,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DecoderCase{"text_of_no_key_with_a_space",
                                 "\x1b[0;;104:32:105u",
                                 {typedKey(U'h'), typedKey(U' '), typedKey(U'i')}},
-                    DecoderCase{"text_of_no_key_released", "\x1b[0;1:3;97u", {}}));
+                    DecoderCase{"text_of_no_key_released", "\x1b[0;1:3;97u", {}}),
+    nameOfCase);
 
 // A long text field is typed as far as it is kept, far beyond a line's 254 characters: 17
 // characters whole, 300 whole, and of 1,000 the first ControlSequence::kMaxNumbers - 2.

@@ -371,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAheadCase{"igncr_drops_cr", IGNCR | INLCR, false, "a\r\n", 2,
                        joined({pressed('A', 'a'), kCtrlEnter})},
         TypedAheadCase{"an_unfinished_line_as_typed", ICRNL, true, "ab", 0,
-                       joined({pressed('A', 'a'), pressed('B', 'b')})}));
+                       joined({pressed('A', 'a'), pressed('B', 'b')})}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A burst of keys: the host reads up to the key that ends the line and leaves the rest, "next"
 // and its Enter, however the line's last key is written (after an Esc the host reads two bytes

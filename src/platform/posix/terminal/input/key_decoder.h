@@ -149,7 +149,8 @@ class KeyDecoder {
     emitWithAlt(bare.key, keys);
   }
   void emitWithAlt(KeyEvent key, KeySink& keys);
-  void feedOtherByte(uint8_t byte, KeySink& keys);
+  // Out of line, so that the fast path is inlined where bytes are read: 321 -> 301 a key (arrows).
+  [[gnu::noinline]] void feedOtherByte(uint8_t byte, KeySink& keys);
   void groundByte(uint8_t byte, KeySink& keys);
   void escapeByte(uint8_t byte, KeySink& keys);
   void csiByte(uint8_t byte, KeySink& keys);
