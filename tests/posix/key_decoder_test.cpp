@@ -1025,17 +1025,25 @@ INSTANTIATE_TEST_SUITE_P(
 // kitty's `u` form: the key and the text it types, space and punctuation included.
 INSTANTIATE_TEST_SUITE_P(
     KittyText, KeyDecoderTable,
-    testing::Values(DecoderCase{"space", "\x1b[32;;32u", {{0x20, 0x39, ' ', 0}}},
-                    DecoderCase{"shift_space", "\x1b[32;2;32u", {{0x20, 0x39, ' ', kShift}}},
-                    DecoderCase{"shifted_digit", "\x1b[52:36;2;36u", {{'4', 0x05, '$', kShift}}},
-                    DecoderCase{"without_text", "\x1b[97u", {kLetterA}},
-                    DecoderCase{"cyrillic_text", "\x1b[1092::97;;1092u", {{'A', 0x1E, 0xF4, 0}}},
-                    DecoderCase{"control_in_text_is_no_text", "\x1b[97;;13u", {kLetterA}},
-                    DecoderCase{"text_of_no_key", "\x1b[0;1;97:98u", {kLetterA, typedKey(U'b')}},
-                    DecoderCase{"text_of_no_key_with_a_space",
-                                "\x1b[0;;104:32:105u",
-                                {typedKey(U'h'), typedKey(U' '), typedKey(U'i')}},
-                    DecoderCase{"text_of_no_key_released", "\x1b[0;1:3;97u", {}}),
+    testing::Values(
+        DecoderCase{"space", "\x1b[32;;32u", {{0x20, 0x39, ' ', 0}}},
+        DecoderCase{"shift_space", "\x1b[32;2;32u", {{0x20, 0x39, ' ', kShift}}},
+        DecoderCase{"shifted_digit", "\x1b[52:36;2;36u", {{'4', 0x05, '$', kShift}}},
+        DecoderCase{"without_text", "\x1b[97u", {kLetterA}},
+        DecoderCase{"cyrillic_text", "\x1b[1092::97;;1092u", {{'A', 0x1E, 0xF4, 0}}},
+        DecoderCase{"control_in_text_is_no_text", "\x1b[97;;13u", {kLetterA}},
+        DecoderCase{"text_of_no_key", "\x1b[0;1;97:98u", {kLetterA, typedKey(U'b')}},
+        DecoderCase{"text_of_no_key_with_a_space",
+                    "\x1b[0;;104:32:105u",
+                    {typedKey(U'h'), typedKey(U' '), typedKey(U'i')}},
+        DecoderCase{"text_of_no_key_released", "\x1b[0;1:3;97u", {}},
+        DecoderCase{"text_with_a_space_inside",
+                    "\x1b[97;;97:32:98u",
+                    {kLetterA, typedKey(U' '), typedKey(U'b')}},
+        DecoderCase{"an_esc_before_is_alt", "\x1b\x1b[97u", {with(kLetterA, kAlt)}},
+        DecoderCase{"an_esc_before_a_key_with_text", "\x1b\x1b[97;;97u", {with(kLetterA, kAlt)}},
+        DecoderCase{"a_fourth_field_is_read_past", "\x1b[97;1;97;1u", {kLetterA}},
+        DecoderCase{"five_fields_are_no_key", "\x1b[97;1;97;1;1u", {}}),
     nameOfCase);
 
 // A long text field is typed as far as it is kept, far beyond a line's 254 characters: 17

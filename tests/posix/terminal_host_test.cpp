@@ -363,6 +363,9 @@ INSTANTIATE_TEST_SUITE_P(
         TypedAheadCase{"icrnl_canonical", ICRNL, true, "ab\r", 3,
                        joined({pressed('A', 'a'), pressed('B', 'b'), kEnter})},
         TypedAheadCase{"icrnl_line_feed_is_taken_for_enter", ICRNL, false, "\n", 1, kEnter},
+        // Nothing typed ahead: nothing is translated back, the line feed after raw mode is
+        // Ctrl+Enter under ICRNL as everywhere.
+        TypedAheadCase{"icrnl_nothing_typed_ahead", ICRNL, false, "", 0, {}},
         TypedAheadCase{"without_translation", 0, false, "\r\n", 2, joined({kEnter, kCtrlEnter})},
         TypedAheadCase{"inlcr_alone_makes_both_cr_taken_for_enter", INLCR, false, "\n\r", 2,
                        joined({kEnter, kEnter})},
