@@ -22,20 +22,6 @@ SoftExtended zero(bool negative) {
   return SoftExtended::fromBits(negative ? kSignBit : 0, 0);
 }
 
-// An operand that is a NaN or unsupported decides the result of a one-operand operation.
-bool specialOperand(SoftExtended a, SoftExtended& result, Flags& flags) {
-  if (a.isUnsupported()) {
-    flags.invalid = true;
-    result = SoftExtended::defaultNan();
-    return true;
-  }
-  if (a.isNan()) {
-    result = propagateNan(a, flags);
-    return true;
-  }
-  return false;
-}
-
 // The same for two operands: an unsupported one gives the real indefinite, else a NaN wins.
 // Otherwise a denormal operand raises the denormal condition, unless `exceptDivisionByZero`
 // and the operation is a finite nonzero value over zero: that raises division by zero alone.
@@ -283,6 +269,19 @@ SoftExtended squareRoot(SoftExtended a, Flags& flags) {
     }
   }
   return SoftExtended::fromScaled(false, (e - 68) / 2, root, remainder != 0, flags);
+}
+
+bool specialOperand(SoftExtended a, SoftExtended& result, Flags& flags) {
+  if (a.isUnsupported()) {
+    flags.invalid = true;
+    result = SoftExtended::defaultNan();
+    return true;
+  }
+  if (a.isNan()) {
+    result = propagateNan(a, flags);
+    return true;
+  }
+  return false;
 }
 
 SoftExtended propagateNan(SoftExtended a, Flags& flags) {

@@ -136,3 +136,7 @@ SoftExtended sine(SoftExtended a, SoftExtended::Flags& flags);
 SoftExtended propagateNan(SoftExtended a, SoftExtended::Flags& flags);
 // The result for two operands of which at least one is a NaN (the rule at the top).
 SoftExtended propagateNan(SoftExtended a, SoftExtended b, SoftExtended::Flags& flags);
+// An operand that decides the result of a one-operand operation before any arithmetic: an
+// unsupported encoding gives the real indefinite (invalid), a NaN is propagated; true then,
+// with the result in `result`.
+bool specialOperand(SoftExtended a, SoftExtended& result, SoftExtended::Flags& flags);

@@ -80,17 +80,10 @@ SoftExtended one() {
   return SoftExtended::fromBits(16383, 0x8000000000000000u);
 }
 
-// Operands that decide the result before any arithmetic: NaNs and unsupported encodings.
-bool specialOperand(SoftExtended a, SoftExtended& result, Flags& flags) {
-  if (a.isUnsupported()) {
-    flags.invalid = true;
-    result = SoftExtended::defaultNan();
-    return true;
-  }
-  if (a.isNan()) {
-    result = propagateNan(a, flags);
-    return true;
-  }
+// Operands that decide the result before any arithmetic, and the denormal condition, which
+// the functions raise for a denormal operand.
+bool specialOrDenormal(SoftExtended a, SoftExtended& result, Flags& flags) {
+  if (specialOperand(a, result, flags)) return true;
   if (a.isDenormal()) flags.denormal = true;
   return false;
 }
@@ -99,7 +92,7 @@ bool specialOperand(SoftExtended a, SoftExtended& result, Flags& flags) {
 
 SoftExtended exponential(SoftExtended a, Flags& flags) {
   SoftExtended result;
-  if (specialOperand(a, result, flags)) return result;
+  if (specialOrDenormal(a, result, flags)) return result;
   if (a.isInfinity()) return a.signBit() ? SoftExtended() : a;  // e^−∞ = +0, e^+∞ = +∞
   if (a.isZero()) return one();
 
@@ -234,7 +227,7 @@ Uint128 trigonometricSeries(Uint128 w, bool odd) {
 
 SoftExtended sine(SoftExtended a, Flags& flags) {
   SoftExtended result;
-  if (specialOperand(a, result, flags)) return result;
+  if (specialOrDenormal(a, result, flags)) return result;
   if (a.isInfinity()) {
     flags.invalid = true;
     return SoftExtended::defaultNan();

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr int kRowsAtFirst = 32;  // rows with state of their own that a new buffer has room for
-
 // The part of `r` inside a buffer of `rows` and `columns`.
 template <typename Area>
 Area intersection(const CellRectangle& r, int rows, int columns) {

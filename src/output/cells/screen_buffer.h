@@ -35,15 +35,22 @@
 
 #include "console/console_host.h"
 
+// Light grey on black: a console's attribute at the start, shown in a terminal's own colours.
+inline constexpr uint16_t kDefaultAttribute = 0x07;
+
 struct Cell {
   char32_t character = U' ';
-  uint16_t attribute = 0x07;
+  uint16_t attribute = kDefaultAttribute;
 
   bool operator==(const Cell&) const = default;
 };
 
 class ScreenBuffer {
  public:
+  // The rows a new buffer has room for at once, and a renderer of one for what it shows: a
+  // window larger than this grows its storage as its rows are first written.
+  static constexpr int kRowsAtFirst = 32;
+
   ScreenBuffer(int rows, int columns, Cell initial = {});
 
   int rows() const { return rows_; }
@@ -73,8 +80,6 @@ class ScreenBuffer {
     return {line.cells.data(), line.width, initial_};
   }
   const Cell& at(int row, int column) const { return this->row(row)[column]; }
-  // True while every row holds the initial cell only.
-  bool blank() const { return rowsWithCells_ == 0; }
 
   // ---- The console's operations ----
   void fillCharacter(char32_t character, uint32_t length, CellPosition start);

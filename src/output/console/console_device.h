@@ -125,6 +125,6 @@ class ConsoleDevice : public TextSink, public LineSource {
   ConsoleHost& host_;
   TextOutput* standardOutput_ = nullptr;  // bound at open, flushed at close
   uint8_t altCode_ = 0;                   // the byte being composed with Alt and the keypad digits
-  bool rowBlank_ =
-      false;  // a window one row high: its row blanked in this operation, unwritten since
+  // A window one row high: its row blanked in this operation, unwritten since.
+  bool rowBlank_ = false;
 };

@@ -98,10 +98,8 @@
 
 namespace {
 
-constexpr uint16_t kDefaultAttribute = 0x07;
 constexpr TerminalSize kUsualSize{24, 80};  // for a terminal that does not tell its size
 constexpr int kLargestSide = 1000;          // rows or columns of the grid at most
-constexpr size_t kFrameRoom = 4096;         // a frame's bytes, as many as the report's first needs
 constexpr uint8_t kEnterByte = 13;          // the byte of Enter, which may end the line
 
 // The terminal's size as it tells it, each side at most kLargestSide (0 for a side it does not
@@ -204,10 +202,7 @@ TerminalHost::TerminalHost(int inputFd, int outputFd, std::string_view terminalC
       inputMode_(keysRaw_ || isatty(inputFd) == 1 ? kStartInputMode : 0),
       decoder_(encoding_,
                keysRaw_ ? KeyDecoder::LineEnds::Terminal : KeyDecoder::LineEnds::Stream) {
-  if (showing_) {
-    frame_.reserve(kFrameRoom);
-    frameFd_ = openNonBlocking(outputFd);
-  }
+  if (showing_) frameFd_ = openNonBlocking(outputFd);
 }
 
 TerminalHost::~TerminalHost() {

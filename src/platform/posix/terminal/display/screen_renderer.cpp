@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr uint16_t kDefaultAttribute = 0x07;  // light grey on black: the terminal's defaults
-constexpr int kMinimumErase = 3;              // fewer blanks are cheaper sent than erased (CSI K)
+constexpr int kMinimumErase = 3;  // fewer blanks are cheaper sent than erased (CSI K)
 constexpr Cell kBlank{};
-constexpr int kRowsAtFirst = 32;     // shown rows there is room for from the start
 constexpr size_t kFrameRoom = 4096;  // a frame's bytes: room for every cell of 80 x 25 redrawn
 
 // The decimal digits of n, 0 <= n < 100000.
@@ -71,7 +69,7 @@ int ansiColour(int windowsColour) {
 
 ScreenRenderer::ScreenRenderer(TerminalEncoding& encoding, int rows, int columns, Terminal terminal)
     : encoding_(encoding), rows_(rows), columns_(columns), terminal_(terminal) {
-  shown_.reserve(static_cast<size_t>(std::min(rows, kRowsAtFirst)));
+  shown_.reserve(static_cast<size_t>(std::min(rows, ScreenBuffer::kRowsAtFirst)));
 }
 
 void ScreenRenderer::invalidate() {
