@@ -43,7 +43,7 @@ int readBatches() {
   }
 }
 
-void fill(HANDLE input, long presses) {
+void typePresses(HANDLE input, long presses) {
   std::vector<INPUT_RECORD> records;
   const auto add = [&](WCHAR character, WORD virtualKey, bool down) {
     INPUT_RECORD record{};
@@ -85,7 +85,7 @@ int main(int argc, char** argv) {
   }
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   FlushConsoleInputBuffer(input);
-  fill(input, presses);
+  typePresses(input, presses);
   LARGE_INTEGER frequency, start, end;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&start);

@@ -74,6 +74,19 @@ std::string consoleState(HANDLE output) {
   return state;
 }
 
+// Starts the program in this console; its thread's handle is closed at once.
+bool start(const char* program, PROCESS_INFORMATION& process) {
+  std::string commandLine = std::string("\"") + program + "\"";
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  CloseHandle(process.hThread);
+  return true;
+}
+
 std::string runOnce(UINT codePage, DWORD event, const char* program) {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
@@ -81,15 +94,8 @@ std::string runOnce(UINT codePage, DWORD event, const char* program) {
   if (!SetConsoleOutputCP(codePage)) return "failed: the code page cannot be set\n";
   SetConsoleCtrlHandler(takeEvent, TRUE);
 
-  std::string commandLine = std::string("\"") + program + "\"";
-  STARTUPINFOA startup{};
-  startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                      &startup, &process)) {
-    return "failed: the program does not start\n";
-  }
-  CloseHandle(process.hThread);
+  if (!start(program, process)) return "failed: the program does not start\n";
 
   typeKey(input, L'q');
   bool waiting = false;
@@ -143,15 +149,8 @@ std::string runEarly(UINT codePage, const char* program) {
   int ended = 0;
   std::string hung;
   for (int round = 0; round < kRounds; ++round) {
-    std::string commandLine = std::string("\"") + program + "\"";
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
-      return "failed: the program does not start\n";
-    }
-    CloseHandle(process.hThread);
+    if (!start(program, process)) return "failed: the program does not start\n";
     // An event generated before the program is attached to the console never reaches it.
     for (DWORD poll = 0; poll < kPolls * 100 && !attached(process.dwProcessId); ++poll) Sleep(1);
     Sleep(static_cast<DWORD>(round % 50));

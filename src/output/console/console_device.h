@@ -18,6 +18,9 @@ class ConsoleDevice : public TextSink, public LineSource {
  public:
   static constexpr int kLineBufferSize = 256;
   static constexpr int kMaxLineBytes = kLineBufferSize - 2;  // room for the CR LF behind it
+  // The code page of the program's texts and of the bytes stored for typed characters, in force
+  // while the device writes and while it reads a line, whatever the system's ANSI code page.
+  static constexpr uint32_t kTextCodePage = 1251;
 
   explicit ConsoleDevice(ConsoleHost& host) : host_(host) {}
   ConsoleDevice(const ConsoleDevice&) = delete;

@@ -2,11 +2,7 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr uint8_t kLineFeed = 10;
-
-}  // namespace
+#include "console/control_bytes.h"
 
 void TextOutput::bind(TextSink& sink) {
   sink_ = &sink;

@@ -6,13 +6,13 @@
 
 #include <cstdint>
 
+#include "console/control_bytes.h"
+
 class StreamLineEnds {
  public:
   enum class Meaning { LineEnd, RestOfPair, Other };
 
   constexpr Meaning read(uint8_t byte) {
-    constexpr uint8_t kLineFeed = 10;
-    constexpr uint8_t kCarriageReturn = 13;
     const bool restOfPair = afterCarriageReturn_ && byte == kLineFeed;
     afterCarriageReturn_ = byte == kCarriageReturn;
     if (restOfPair) return Meaning::RestOfPair;

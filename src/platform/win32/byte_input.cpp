@@ -1,12 +1,6 @@
 #include "win32/byte_input.h"
 
-namespace {
-
-constexpr uint8_t kBackspace = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kEscape = 27;
-
-}  // namespace
+#include "console/control_bytes.h"
 
 void ByteInput::feed(const uint8_t* bytes, size_t count) {
   for (size_t i = 0; i < count; ++i) byteKey(bytes[i]);

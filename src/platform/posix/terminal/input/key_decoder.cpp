@@ -6,11 +6,6 @@
 
 namespace {
 
-constexpr uint8_t kBell = 0x07;
-constexpr uint8_t kCancel = 0x18;
-constexpr uint8_t kSubstitute = 0x1A;
-constexpr uint8_t kEscape = 0x1B;
-constexpr uint8_t kDelete = 0x7F;
 // The 8-bit controls a key decoder reads: CSI, SS3, the string introducers (DCS, SOS, OSC, PM,
 // APC) and ST.
 constexpr uint32_t kCsi8 = 0x9B;
@@ -24,10 +19,6 @@ constexpr uint32_t kSt8 = 0x9C;
 constexpr int kMouseReportBytes = 3;  // button, column and row, each 32 + its value
 
 using KeyTable::Introducer;
-
-bool isFinal(uint8_t byte) {
-  return byte >= 0x40 && byte <= 0x7E;
-}
 
 // The second byte of the strings' introducers: OSC, DCS, APC, PM, SOS.
 bool opensString(uint8_t byte) {
@@ -230,7 +221,7 @@ void KeyDecoder::ss3Byte(uint8_t byte, KeySink& keys) {
 // terminal's own parser does, and any other byte breaks it and is read afresh.
 void KeyDecoder::sequenceByte(uint8_t byte, KeySink& keys) {
   state_ = State::Ground;
-  if (isFinal(byte)) {
+  if (isFinalByte(byte)) {
     finishSequence(byte, keys);
   } else if (byte != kCancel && byte != kSubstitute) {
     groundByte(byte, keys);

@@ -33,6 +33,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "console/control_bytes.h"
 #include "encoding/terminal_encoding.h"
 #include "input/control_sequence.h"
 #include "input/key_sink.h"
@@ -57,11 +58,11 @@ class KeyDecoder {
   void feedByte(uint8_t byte, KeySink& keys) {
     if (state_ == State::Ground) {
       if (lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
-        if (byte >= 0x20 && byte < 0x7F && !altNext_) {
+        if (isPrintableAscii(byte) && !altNext_) {
           keys.take(printableKey(byte), KeyMotion::Stroke);
           return;
         }
-        if (byte == 0x1B) {
+        if (byte == kEscape) {
           state_ = State::Escape;
           return;
         }
@@ -129,7 +130,7 @@ class KeyDecoder {
   // "[" (the Linux console's keys follow), "M" (a mouse report follows), nor the finals of
   // kitty's protocol, which it reads itself.
   bool bareFinal(KeyTable::Introducer introducer, uint8_t byte) const {
-    if (byte < 0x40 || byte > 0x7E) return false;
+    if (!isFinalByte(byte)) return false;
     return introducer == KeyTable::Introducer::Ss3 ||
            (byte != '[' && byte != 'M' && byte != 'u' && byte != '~' &&
             !kittyKeys_.releasesReported());
