@@ -230,10 +230,18 @@ case_kitty_stop_and_continue() {
 # kitty encodes a key by the flags in force when the key comes; the program gives them up as
 # the line ends and reads up to the terminal's answer to its query, so nothing encoded is left.
 then_read_a_line="'$tabulate'; status=\$?; sh -c 'IFS= read -r line; printf %s \"\$line\"' >'$work/next'; (exit \$status)"
-# The line the next reader got; then what the terminal answers to the query for kitty's flags
-# (kitty's flags at 0 unless given).
+# The line the next reader got (LINE, or the OTHER one where given), and kitty's flags at 0.
 expect_next_line() {
-  expect_clean_end "${2:-$flags_at_0}"
+  expect_clean_end "$flags_at_0"
+  local next
+  next=$(cat "$work/next")
+  if [ "$next" != "$1" ] && { [ -z "${2:-}" ] || [ "$next" != "$2" ]; }; then
+    fail "the next reader got '$(cat -A "$work/next")', not '$1'"
+  fi
+}
+# The same where the terminal does not answer the query (tmux).
+expect_next_line_unanswered() {
+  expect_clean_end "''"
   [ "$(cat "$work/next")" = "$1" ] ||
     fail "the next reader got '$(cat -A "$work/next")', not '$1'"
 }
@@ -252,18 +260,21 @@ case_kitty_rollover() {
   row_is 9 "${prompt}a" || fail "the line changed"
 }
 
-# A burst: the line and the next one at 5 ms a key, and at 40 ms.
+# A burst: the line and the next one at 5 ms a key, and at 40 ms. A key that kitty sends before
+# it has taken the pop (about 3 ms after the Enter on a quiet machine, more on one loaded far
+# beyond its cores) comes encoded and is dropped: at 5 ms a key the x may be, never a byte of
+# the protocol.
 burst() {
   write_wrapper "$then_read_a_line"
   start_x
   start_kitty bash "$work/run.sh"
   expect_row 9 "$prompt"
   keys key --delay "$1" a b c Return x y z Return
-  expect_next_line xyz
+  expect_next_line "$2" "${3:-}"
   row_is 9 "${prompt}abc" || fail "the line is not abc"
 }
-case_kitty_burst_5ms() { burst 5; }
-case_kitty_burst_40ms() { burst 40; }
+case_kitty_burst_5ms() { burst 5 xyz yz; }
+case_kitty_burst_40ms() { burst 40 xyz; }
 
 # The same in tmux with extended-keys on, which passes the keyboard's modes through (tmux inside
 # kitty). tmux does not answer the query for kitty's flags.
@@ -276,7 +287,7 @@ case_kitty_tmux_extended_keys() {
   start_kitty tmux -L "$socket" -f "$work/tmux.conf" new-session bash "$work/run.sh"
   expect_row 9 "$prompt"
   keys key --delay 5 a b c Return x y z Return
-  expect_next_line xyz "''"
+  expect_next_line_unanswered xyz
   row_is 9 "${prompt}abc" || fail "the line is not abc"
 }
 

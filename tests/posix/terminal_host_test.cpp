@@ -286,7 +286,8 @@ const std::string kReleaseAndAsk = std::string(KeyboardModes::kRelease) + Keyboa
 // kitty, as it behaves: a key that comes before it has taken the pop of the flags is encoded (a
 // press, the Enter's release), none after it (no release of a key pressed before). Where it
 // answered the query at the start, close gives the modes up with the query, reads up to the
-// answer and leaves what follows it, the keys in the terminal's own encoding.
+// answer and leaves what follows it, the keys in the terminal's own encoding. (The modes go as
+// the Enter's press is read, before the line is echoed.)
 TEST(TerminalHostOnATerminal, CloseReadsUpToTheAnswerAfterTheModesAreGivenUp) {
   PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());

@@ -54,8 +54,9 @@
 // the kernel cannot take back what was read, so the bytes typed after the Enter that ends the
 // line stay with the terminal for whatever reads it next (the shell). How many bytes are
 // waiting is asked once (FIONREAD) after each wait; that many are read without another wait.
-// Where the terminal speaks kitty's protocol, the last frame gives the modes up and asks for the
-// flags, and close() reads up to the answer, and no further (keyboard_modes.h). pause() waits in
+// Where the terminal speaks kitty's protocol, the modes are given up and the flags asked for as
+// soon as the Enter's press is read, and close() reads up to the answer, and no further
+// (keyboard_modes.h). pause() waits in
 // poll() without a time-out while nothing is pending, on the session's signals too: a key, a
 // resize, a continue or a stalled terminal that takes bytes again ends the wait at once, and an
 // ending or stopping signal takes its course there. While a lone Esc waits for the rest of a
@@ -209,13 +210,15 @@ TerminalHost::~TerminalHost() {
   close();
 }
 
-// The last frame gives the keyboard's modes up, where they went with the frames; a terminal
-// that answered the query for kitty's flags is asked again, and what it sent before the answer
-// (the keys typed as the line ended, still encoded) is read and dropped.
+// The last frame gives the keyboard's modes up, where they went with the frames and the Enter
+// has not done so already; a terminal that answered the query for kitty's flags is asked again,
+// and what it sent before the answer (the keys typed as the line ended, still encoded) is read
+// and dropped.
 void TerminalHost::close() {
   if (closed_) return;
-  const uint32_t answers = decoder_.flagsAnswers();
-  bool asked = false;
+  uint32_t answers = decoder_.flagsAnswers();
+  bool asked = answersBeforeEarlyRelease_ >= 0;
+  if (asked) answers = static_cast<uint32_t>(answersBeforeEarlyRelease_);
   if (showing_ && TerminalSession::inForeground()) {
     frame_.clear();
     if (drawn_) {
@@ -573,6 +576,10 @@ void TerminalHost::take(const KeyEvent& key, KeyMotion motion) {
 // not to the line, and no signal either.
 void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
   if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu) lineMayEnd_ = true;
+  if (key.character == kEnterByte && motion != KeyMotion::Up &&
+      (key.controlKeyState & ControlKey::kLeftAlt) == 0) {
+    giveUpModesAtTheEnter();
+  }
   if (keysRaw_ && motion != KeyMotion::Up && !awaitingAnswer_) {
     const int signal = signalKeys_.signalOf(key.character);
     if (signal != 0) {
@@ -585,6 +592,17 @@ void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
   } else {
     keys_.queue(key, motion == KeyMotion::Down);
   }
+}
+
+// A press of Enter's CR without the left Alt ends the line whatever comes after it. Where the
+// terminal speaks kitty's protocol the modes go at once, with the query, before the line is
+// echoed: every key typed after it then comes as typed as early as the terminal allows (close()
+// reads up to the answer).
+void TerminalHost::giveUpModesAtTheEnter() {
+  if (!keysRaw_ || awaitingAnswer_ || answersBeforeEarlyRelease_ >= 0) return;
+  const uint32_t answers = decoder_.flagsAnswers();
+  if (answers == 0 || !KeyboardModes::release(inputFd_, true)) return;
+  answersBeforeEarlyRelease_ = static_cast<int64_t>(answers);
 }
 
 // Reads up to the terminal's next answer to the query for its flags, for a little while, and no

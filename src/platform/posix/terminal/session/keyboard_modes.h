@@ -18,7 +18,8 @@
 // kitty encodes a key by the flags in force when the key comes, and once the flags are popped it
 // sends no release of a key pressed before. So the keys typed between the end of the line and
 // the terminal's taking the pop (its input delay, about 3 ms) still come encoded. Where the
-// terminal answered the query at the start, the pop is followed by the query again: its answer
+// terminal answered the query at the start, the pop goes as soon as the Enter's press is read,
+// followed by the query again: its answer
 // marks where the terminal's own encoding begins, and the host reads and drops what comes before
 // it and leaves what comes after it to the next program.
 //
