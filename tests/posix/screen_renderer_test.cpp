@@ -89,6 +89,25 @@ TEST_F(ScreenRendererTest, ScrollsByDeletingTheTopRow) {
   EXPECT_EQ(frame({1, 2}), "d");
 }
 
+// After a scroll at the same size the renderer knows what each row shows now. The rows that
+// scrolled off come back at the bottom before the next frame: a renderer that kept its record
+// of them there would send nothing for them. One scroll or two between frames (the fixture
+// replays every frame on a terminal in memory).
+TEST_F(ScreenRendererTest, KnowsWhatTheRowsShowAfterAScroll) {
+  const char32_t* const kRows[] = {U"a", U"b", U"c"};
+  for (int row = 0; row < 3; ++row) putText(grid, row, 0, kRows[row]);
+  frame({0, 2});
+  int top = 0;  // the row of kRows the screen's top row shows
+  for (int scrolls : {1, 2, 1, 2}) {
+    SCOPED_TRACE(scrolls);
+    for (int i = 0; i < scrolls; ++i) grid.scroll({0, 1, 7, 2}, {0, 0, 7, 2}, {0, 0}, Cell{});
+    top = (top + scrolls) % 3;
+    for (int row = 3 - scrolls; row < 3; ++row) putText(grid, row, 0, kRows[(top + row) % 3]);
+    EXPECT_NE(frame({0, 2}), "");
+    EXPECT_EQ(frame({0, 2}), "") << "nothing changed since";
+  }
+}
+
 // Frames go out only when the program waits, so several scrolls may come between two frames.
 TEST_F(ScreenRendererTest, ScrollsOnceForEveryScrollSinceTheLastFrame) {
   putText(grid, 0, 0, U"a");
