@@ -436,11 +436,41 @@ TEST(ScreenBuffer, AgreesWithAPlainModelAndReportsEveryChange) {
                                                  static_cast<uint16_t>(number(6, 7))};
       const auto coordinate = [&](int size) { return static_cast<int16_t>(number(-3, size + 2)); };
       const CellPosition at{coordinate(columns), coordinate(rows)};
-      switch (number(0, 5)) {
+      switch (number(0, 7)) {
         case 0:
           buffer.set(at.row, at.column, cell);
           plain.set(at.row, at.column, cell);
           break;
+        case 2: {
+          // A run of text within its row, often into a row a scroll has just recycled.
+          std::string run(static_cast<size_t>(number(0, columns + 2)), ' ');
+          for (char& byte : run) byte = static_cast<char>("abc "[number(0, 3)]);
+          buffer.writeCells(at, reinterpret_cast<const uint8_t*>(run.data()),
+                            static_cast<uint32_t>(run.size()), cell.attribute,
+                            [](uint8_t byte) { return static_cast<char32_t>(byte); });
+          for (size_t i = 0; i < run.size(); ++i) {
+            if (at.column + static_cast<int>(i) < columns) {
+              plain.set(at.row, at.column + static_cast<int>(i),
+                        {static_cast<char32_t>(run[i]), cell.attribute});
+            }
+          }
+          break;
+        }
+        case 3: {
+          // Whole rows cleared, or filled, as the device clears the window.
+          const auto top = static_cast<int16_t>(number(-2, rows));
+          const CellRectangle area{static_cast<int16_t>(number(-1, 1)), top,
+                                   static_cast<int16_t>(columns - 1 + number(-1, 1)),
+                                   static_cast<int16_t>(top + number(0, 2))};
+          buffer.fillRows(area, cell);
+          for (int row = area.top; row <= area.bottom; ++row) {
+            const auto width = static_cast<uint32_t>(area.right - area.left + 1);
+            const CellPosition start{area.left, static_cast<int16_t>(row)};
+            plain.fill(width, start, true, cell);
+            plain.fill(width, start, false, cell);
+          }
+          break;
+        }
         case 1: {
           const auto length = static_cast<uint32_t>(number(0, 3 * columns));
           buffer.fillCharacter(cell.character, length, at);
