@@ -393,6 +393,14 @@ TEST(ScreenRendererOnADumbTerminal, PrintsLinesAndMovesByControlCharactersOnly) 
   // Shown again from the top after a stop, on a line of its own: the blank top row, "Да", "e".
   renderer.invalidate();
   EXPECT_EQ(renderer.frame(grid, {1, 2}, {3, 8}), "\r\n\n\xD0\x94\xD0\xB0\r\ne");
+  grid.markShown();
+  // The same after a frame the terminal did not take whole, with no escape sequence: its colours
+  // and modes are unknown too, but a teletype has none.
+  renderer.frameLost();
+  EXPECT_EQ(renderer.frame(grid, {1, 2}, {3, 8}), "\r\n\n\xD0\x94\xD0\xB0\r\ne");
+  grid.markShown();
+  putText(grid, 2, 1, U"f");
+  EXPECT_EQ(renderer.frame(grid, {2, 2}, {3, 8}), "f");
 }
 
 }  // namespace
