@@ -32,7 +32,7 @@ void decodeKeys(benchmark::State& state) {
   KeyDecoder decoder(utf8, KeyDecoder::LineEnds::Terminal);
   KeyCount count;
   for (auto _ : state) {
-    decoder.feed(reinterpret_cast<const uint8_t*>(kTyped.data()), kTyped.size(), count);
+    for (const char byte : kTyped) decoder.feedByte(static_cast<uint8_t>(byte), count);
     benchmark::DoNotOptimize(count.characters);
   }
   state.counters["keys"] =

@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   whole.events.reserve(2 * count);
   {
     KeyDecoder decoder(encoding, lineEnds);
-    decoder.feed(bytes, count, whole);
+    feedBytes(decoder, bytes, count, whole);
     decoder.finish(whole);
     require(!decoder.awaitsSequence());
   }
@@ -124,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KeyDecoder decoder(encoding, lineEnds);
     for (size_t at = 0; at < count;) {
       const size_t length = splitter.pieceLength(count - at);
-      decoder.feed(bytes + at, length, split);
+      feedBytes(decoder, bytes + at, length, split);
       at += length;
     }
     decoder.finish(split);
@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     KeyDecoder decoder(encoding, lineEnds);
     for (size_t at = 0; at < count;) {
       const size_t length = splitter.pieceLength(count - at);
-      decoder.feed(bytes + at, length, timed);
+      feedBytes(decoder, bytes + at, length, timed);
       at += length;
       if (splitter.next(3) == 0) {
         decoder.expire(timed);

@@ -51,7 +51,7 @@ std::vector<KeyEvent> decode(const std::vector<std::string>& chunks, bool expire
   KeyDecoder decoder(encoding, lineEnds);
   KeyEvents keys;
   for (const std::string& chunk : chunks) {
-    decoder.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
+    feedBytes(decoder, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
   }
   if (expire) decoder.expire(keys);
   return keys.events;
@@ -232,7 +232,7 @@ TEST(KeyDecoder, CountsTheAnswersToTheQueryForKittysFlags) {
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   KeyEvents keys;
   const auto feed = [&](const std::string& bytes) {
-    decoder.feed(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
+    feedBytes(decoder, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), keys);
   };
   feed("\x1b[13u\x1b[>1u\x1b[?1$y");
   EXPECT_EQ(decoder.flagsAnswers(), 0u);
@@ -305,12 +305,12 @@ TEST(KeyDecoderSplitReads, APairAfterAnEscGivesTheKeysOfItsBytes) {
         KeyEvents expected;
         const std::string all =
             before + static_cast<char>(first) + static_cast<char>(second) + after;
-        byBytes.feed(bytesOf(all), all.size(), expected);
+        feedBytes(byBytes, bytesOf(all), all.size(), expected);
         byBytes.expire(expected);
 
         KeyDecoder byPair(encoding, KeyDecoder::LineEnds::Terminal);
         KeyEvents keys;
-        byPair.feed(bytesOf(before), before.size(), keys);
+        feedBytes(byPair, bytesOf(before), before.size(), keys);
         ASSERT_TRUE(byPair.afterEscape());
         const size_t keysBefore = keys.events.size();
         if (!byPair.feedBareSequence(static_cast<uint8_t>(first), static_cast<uint8_t>(second),
@@ -320,7 +320,7 @@ TEST(KeyDecoderSplitReads, APairAfterAnEscGivesTheKeysOfItsBytes) {
           byPair.feedByte(static_cast<uint8_t>(first), keys);
           byPair.feedByte(static_cast<uint8_t>(second), keys);
         }
-        byPair.feed(bytesOf(after), after.size(), keys);
+        feedBytes(byPair, bytesOf(after), after.size(), keys);
         byPair.expire(keys);
         ASSERT_EQ(describeEvents(keys.events), describeEvents(expected.events))
             << "after " << before.size() << " bytes, the pair " << first << " " << second;
@@ -346,15 +346,15 @@ TEST(KeyDecoderExpiry, SaysWhenSomethingWaitsAndStartsAfreshAfterwards) {
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   KeyEvents keys;
   EXPECT_FALSE(decoder.awaitsSequence());
-  decoder.feed(reinterpret_cast<const uint8_t*>("\x1b[1;"), 4, keys);
+  feedBytes(decoder, reinterpret_cast<const uint8_t*>("\x1b[1;"), 4, keys);
   EXPECT_TRUE(decoder.awaitsSequence());
   decoder.expire(keys);
   EXPECT_FALSE(decoder.awaitsSequence());
-  decoder.feed(reinterpret_cast<const uint8_t*>("a"), 1, keys);
+  feedBytes(decoder, reinterpret_cast<const uint8_t*>("a"), 1, keys);
   EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
   // A partly read character is no sequence: nothing to wait for.
   keys.events.clear();
-  decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
+  feedBytes(decoder, reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   EXPECT_FALSE(decoder.awaitsSequence());
 }
 
@@ -374,15 +374,16 @@ TEST(KeyDecoderStream, FinishDecidesWhatWaitsAndDropsAPartCharacter) {
   TerminalEncoding encoding("UTF-8");
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Stream);
   KeyEvents keys;
-  decoder.feed(reinterpret_cast<const uint8_t*>("\x1b"), 1, keys);
+  feedBytes(decoder, reinterpret_cast<const uint8_t*>("\x1b"), 1, keys);
   decoder.finish(keys);
   EXPECT_EQ(describeEvents(keys.events), describe({kEsc}));
   keys.events.clear();
-  decoder.feed(reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
+  feedBytes(decoder, reinterpret_cast<const uint8_t*>("\xD0"), 1, keys);
   decoder.finish(keys);
-  decoder.feed(reinterpret_cast<const uint8_t*>("\x94"
-                                                "a"),
-               2, keys);
+  feedBytes(decoder,
+            reinterpret_cast<const uint8_t*>("\x94"
+                                             "a"),
+            2, keys);
   EXPECT_EQ(describeEvents(keys.events), describe({kLetterA}));
 }
 
@@ -676,7 +677,7 @@ std::vector<KeyEvent> decodeWithPauses(const std::vector<std::string>& chunks,
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   KeyEvents keys;
   for (const std::string& chunk : chunks) {
-    decoder.feed(reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
+    feedBytes(decoder, reinterpret_cast<const uint8_t*>(chunk.data()), chunk.size(), keys);
     decoder.expire(keys);
   }
   return keys.events;

@@ -8,7 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "input/key_decoder.h"
 #include "input/key_sink.h"
+
+// Feeds `count` bytes to the decoder, one at a time, as a host's read loop does.
+inline void feedBytes(KeyDecoder& decoder, const uint8_t* bytes, size_t count, KeySink& keys) {
+  for (size_t i = 0; i < count; ++i) decoder.feedByte(bytes[i], keys);
+}
 
 // The events of the keys, a stroke as its press and its release.
 struct KeyEvents final : KeySink {

@@ -261,8 +261,8 @@ void expectKeys(const std::string& terminal, const Expected& expected) {
   KeyDecoder decoder(encoding, KeyDecoder::LineEnds::Terminal);
   for (const Recording& recording : lines) {
     KeyEvents keys;
-    decoder.feed(reinterpret_cast<const uint8_t*>(recording.bytes.data()), recording.bytes.size(),
-                 keys);
+    feedBytes(decoder, reinterpret_cast<const uint8_t*>(recording.bytes.data()),
+              recording.bytes.size(), keys);
     decoder.expire(keys);
     const auto keysOf = expected.find(recording.name);
     ASSERT_NE(keysOf, expected.end()) << terminal << ": no expectation for " << recording.name;

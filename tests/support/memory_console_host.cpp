@@ -325,7 +325,13 @@ void MemoryConsoleHost::pressWithModifiers(uint16_t virtualKey, uint16_t scanCod
   key.virtualScanCode = scanCode;
   key.character = character;
   key.controlKeyState = state | keyFlags;
-  for (const InputEvent& event : keyStroke(key)) queueEvent(event);
+  for (const bool down : {true, false}) {
+    InputEvent event;
+    event.type = InputEvent::Type::Key;
+    event.key = key;
+    event.key.keyDown = down;
+    queueEvent(event);
+  }
   for (auto it = std::rbegin(held); it != std::rend(held); ++it) {
     if ((modifiers & it->flag) == 0) continue;
     state &= ~it->flag;

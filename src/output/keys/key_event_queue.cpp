@@ -2,17 +2,6 @@
 
 #include <algorithm>
 
-std::array<InputEvent, 2> keyStroke(const KeyEvent& key) {
-  std::array<InputEvent, 2> events{};
-  for (InputEvent& event : events) {
-    event.type = InputEvent::Type::Key;
-    event.key = key;
-  }
-  events[0].key.keyDown = true;
-  events[1].key.keyDown = false;
-  return events;
-}
-
 void KeyEventQueue::grow() {
   events_.resize(std::max(2 * events_.size(), firstRoom_));
   capacity_ = events_.size();

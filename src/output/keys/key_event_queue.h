@@ -5,15 +5,11 @@
 // terminal gone), every wait gets an Enter, so that the line being edited is always finished,
 // however the input ends.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "console/console_host.h"
-
-// One stroke of a key: its press, then its release, both with the key's fields.
-std::array<InputEvent, 2> keyStroke(const KeyEvent& key);
 
 class KeyEventQueue {
  public:

@@ -48,13 +48,10 @@ class KeyDecoder {
 
   KeyDecoder(TerminalEncoding& encoding, LineEnds lineEnds);
 
-  // Decodes `count` bytes; the events of complete keys go to `keys`.
-  void feed(const uint8_t* bytes, size_t count, KeySink& keys) {
-    for (size_t i = 0; i < count; ++i) feedByte(bytes[i], keys);
-  }
-  // A printable ASCII byte between keys is the commonest of all and is its key at once, and so
-  // is a sequence without parameters ("Esc [ D", "Esc O H": the cursor keys), told by its final
-  // byte; every other byte goes through the state machine.
+  // Decodes one byte; the events of complete keys go to `keys`. A printable ASCII byte between
+  // keys is the commonest of all and is its key at once, and so is a sequence without
+  // parameters ("Esc [ D", "Esc O H": the cursor keys), told by its final byte; every other byte
+  // goes through the state machine.
   void feedByte(uint8_t byte, KeySink& keys) {
     if (state_ == State::Ground) {
       if (lineEnds_ == LineEnds::Terminal && !encoding_.decoding()) {
