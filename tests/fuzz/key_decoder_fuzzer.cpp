@@ -62,10 +62,6 @@ struct Splitter {
   }
 };
 
-bool isPrintableAscii(uint8_t byte) {
-  return byte >= 0x20 && byte < 0x7F;
-}
-
 void checkKeys(const std::vector<KeyEvent>& keys, size_t byteCount) {
   const auto presses = static_cast<size_t>(
       std::count_if(keys.begin(), keys.end(), [](const KeyEvent& key) { return key.keyDown; }));

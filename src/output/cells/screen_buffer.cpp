@@ -6,6 +6,8 @@
 #include <cstring>
 #include <utility>
 
+#include "console/control_bytes.h"
+
 namespace {
 
 // The part of `r` inside a buffer of `rows` and `columns`.
@@ -221,7 +223,7 @@ int ScreenBuffer::writeAscii(Cell* cells, const uint8_t* bytes, int count, uint1
     }
   }
 #endif
-  for (; column < count && bytes[column] >= 0x20 && bytes[column] <= 0x7E; ++column) {
+  for (; column < count && isPrintableAscii(bytes[column]); ++column) {
     cells[column] = {bytes[column], attribute};
   }
   return column;

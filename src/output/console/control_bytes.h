@@ -16,9 +16,12 @@ inline constexpr uint8_t kEscape = 0x1B;
 inline constexpr uint8_t kSpace = 0x20;
 inline constexpr uint8_t kDelete = 0x7F;
 
-// The bytes of the characters from the space to the tilde: the same in every encoding read.
+// The characters from the space to the tilde, and their bytes: the same in every encoding read.
+constexpr bool isPrintableAscii(char32_t character) {
+  return character - kSpace < char32_t{kDelete - kSpace};  // one comparison: unsigned
+}
 constexpr bool isPrintableAscii(uint8_t byte) {
-  return byte >= kSpace && byte < kDelete;
+  return isPrintableAscii(char32_t{byte});
 }
 
 // A byte that ends a control sequence (ECMA-48's final bytes).

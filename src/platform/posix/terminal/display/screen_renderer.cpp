@@ -6,6 +6,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "console/control_bytes.h"
 #include "format/decimal_writer.h"
 
 namespace {
@@ -43,10 +44,6 @@ size_t writeDecimal(char* to, int n) {
   const size_t count = static_cast<size_t>(end - start);
   std::memcpy(to, start, count);
   return count;
-}
-
-constexpr bool isPrintableAscii(char32_t character) {
-  return character - 0x20 < 0x7F - 0x20;
 }
 
 // From U+00A0 (past the C1 control characters) to U+07FF: two bytes in UTF-8.
@@ -539,7 +536,7 @@ void ScreenRenderer::drawCell(const Cell& cell, int row, int column) {
 
 // Printable ASCII first: it is most of what is shown, and the same byte in every encoding here.
 void ScreenRenderer::appendGlyph(char32_t character) {
-  if (character >= 0x20 && character < 0x7F) {
+  if (isPrintableAscii(character)) {
     out_ += static_cast<char>(character);
     return;
   }
@@ -553,7 +550,7 @@ void ScreenRenderer::appendGlyph(char32_t character) {
 }
 
 size_t ScreenRenderer::glyphLength(char32_t character) const {
-  if (character >= 0x20 && character < 0x7F) return 1;
+  if (isPrintableAscii(character)) return 1;
   char scratch[TerminalEncoding::kScratchBytes];
   return encoding_.encode(character, scratch).size();
 }
