@@ -56,16 +56,7 @@ fail() {
   exit 1
 }
 
-# Polls for up to 10 s.
-eventually() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
-}
+source "$(dirname "$0")/../support/eventually.sh"
 
 # The wrapper the terminal runs: the program (COMMAND), its exit status, then what the terminal
 # answers to the query for kitty's flags and whatever else came, in raw mode. It then stays, so

@@ -95,16 +95,7 @@ stopped() { [ "$(awk '{ print $3 }' "/proc/$(cat "$work/pid")/stat")" = T ]; }
 screen_has() { screen | grep -qF -- "$1"; }
 stops_reported() { [ "$(screen | grep -c Stopped)" = "$1" ]; }
 
-# Polls for up to 10 s.
-eventually() {
-  local what=$1
-  shift
-  for _ in $(seq 200); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
-}
+source "$(dirname "$0")/../support/eventually.sh"
 cursor_is() { [ "$(cursor)" = "$1" ]; }
 row_is() { [ "$(row "$1")" = "$2" ]; }
 ended() { [ -e "$work/status" ]; }
