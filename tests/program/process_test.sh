@@ -34,16 +34,8 @@ expect_eq "stdin /dev/null: status" 0 $?
 
 # --- other data: faults, and a build that still runs to its end --------------------------
 check_fault() {  # fault, executable
-  local name
-  name="$(basename "$2") ($1)"
   "$(emulated_program "$2" "$work/programs")" </dev/null >"$work/out" 2>"$work/err"
-  expect_eq "$name: status" "${1%%:*}" $?
-  expect_eq "$name: stdout a file stays empty" 0 "$(stat -c %s "$work/out")"
-  if [ "$1" == 0 ]; then
-    expect_eq "$name: nothing on stderr" 0 "$(stat -c %s "$work/err")"
-  else
-    check_failure_report "$name" "$2" "$1" "$work/err"
-  fi
+  check_run "$1" "$2" $? "$work/out" "$work/err"
 }
 
 while [ $# -ge 2 ]; do

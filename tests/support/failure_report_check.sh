@@ -82,3 +82,18 @@ check_failure_report() {  # name, executable, fault (as faulting_step), file hol
   expect_eq "$name: the one caller is the entry" "main" \
     "$(function_at "$program" "$(code_address "$program" "$caller")")"
 }
+
+# The checks of a run of PROGRAM that must end as FAULT says (its failure number, or 0 for a
+# normal end), given its exit status and the files its standard output and error went to: the
+# status, the output file empty, and the report on standard error (nothing there for 0).
+check_run() {  # fault, program, status, output file, error file
+  local fault=$1 program=$2 status=$3 out=$4 err=$5 name
+  name="$(basename "$program") ($fault)"
+  expect_eq "$name: exit status" "${fault%%:*}" "$status"
+  expect_eq "$name: standard output is a file and stays empty" 0 "$(stat -c %s "$out")"
+  if [ "$fault" == 0 ]; then
+    expect_eq "$name: nothing on standard error" 0 "$(stat -c %s "$err")"
+  else
+    check_failure_report "$name" "$program" "$fault" "$err"
+  fi
+}

@@ -35,17 +35,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 check_fault() {  # fault, executable
-  local fault=$1 program=$2 name
-  name="$(basename "$program") ($fault)"
   # The limit only keeps a build that does not fault from waiting for a key for ever.
-  timeout 120 "$wine_run" "$prefix" "$program" </dev/null >"$work/out" 2>"$work/err"
-  expect_eq "$name: exit status" "${fault%%:*}" $?
-  expect_eq "$name: standard output is a file and stays empty" 0 "$(stat -c %s "$work/out")"
-  if [ "$fault" == 0 ]; then
-    expect_eq "$name: nothing on standard error" 0 "$(stat -c %s "$work/err")"
-  else
-    check_failure_report "$name" "$program" "$fault" "$work/err"
-  fi
+  timeout 120 "$wine_run" "$prefix" "$2" </dev/null >"$work/out" 2>"$work/err"
+  check_run "$1" "$2" $? "$work/out" "$work/err"
 }
 
 while [ $# -ge 2 ]; do
