@@ -31,7 +31,6 @@ constexpr const char* kCodesets[] = {"UTF-8", "KOI8-R", "ANSI_X3.4-1968", "CP866
 constexpr uint32_t kKnownModifiers =
     ControlKey::kShift | ControlKey::kLeftCtrl | ControlKey::kRightCtrl | ControlKey::kLeftAlt |
     ControlKey::kRightAlt | ControlKey::kNumLock | ControlKey::kCapsLock | ControlKey::kEnhancedKey;
-constexpr uint8_t kEscape = 0x1B;
 
 // A broken promise ends the run; the line says which one.
 void require(bool condition, const char* file = __builtin_FILE(), int line = __builtin_LINE()) {

@@ -14,30 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kShift = ControlKey::kShift;
-constexpr uint32_t kCtrl = ControlKey::kLeftCtrl;
-constexpr uint32_t kAlt = ControlKey::kLeftAlt;
-constexpr uint32_t kEnhanced = ControlKey::kEnhancedKey;
-
-// The keys as a Windows console reports them: virtual key, scan code, character byte in
-// Windows-1251, modifier flags.
-constexpr Key kEnter{0x0D, 0x1C, 13, 0};
-constexpr Key kEsc{0x1B, 0x01, 27, 0};
-constexpr Key kBackspace{0x08, 0x0E, 8, 0};
-constexpr Key kTab{0x09, 0x0F, 9, 0};
-constexpr Key kUp{0x26, 0x48, 0, kEnhanced};
-constexpr Key kDown{0x28, 0x50, 0, kEnhanced};
-constexpr Key kRight{0x27, 0x4D, 0, kEnhanced};
-constexpr Key kLeft{0x25, 0x4B, 0, kEnhanced};
-constexpr Key kHome{0x24, 0x47, 0, kEnhanced};
-constexpr Key kEnd{0x23, 0x4F, 0, kEnhanced};
-constexpr Key kInsert{0x2D, 0x52, 0, kEnhanced};
-constexpr Key kDelete{0x2E, 0x53, 0, kEnhanced};
-constexpr Key kPageUp{0x21, 0x49, 0, kEnhanced};
-constexpr Key kPageDown{0x22, 0x51, 0, kEnhanced};
-constexpr Key kF1{0x70, 0x3B, 0, 0};
-constexpr Key kLetterA{'A', 0x1E, 'a', 0};
-
 constexpr Key with(Key key, uint32_t modifiers) {
   key.modifiers |= modifiers;
   return key;
@@ -101,9 +77,9 @@ INSTANTIATE_TEST_SUITE_P(
     ControlBytes, KeyDecoderTable,
     testing::Values(DecoderCase{"carriage_return_is_enter", "\r", {kEnter}},
                     DecoderCase{"line_feed_is_ctrl_enter", "\n", {{0x0D, 0x1C, 10, kCtrl}}},
-                    DecoderCase{"delete_is_backspace", "\x7F", {kBackspace}},
-                    DecoderCase{"ctrl_h_is_backspace", "\x08", {kBackspace}},
-                    DecoderCase{"tab", "\t", {kTab}},
+                    DecoderCase{"delete_is_backspace", "\x7F", {kBackspaceKey}},
+                    DecoderCase{"ctrl_h_is_backspace", "\x08", {kBackspaceKey}},
+                    DecoderCase{"tab", "\t", {kTabKey}},
                     DecoderCase{"ctrl_c", "\x03", {{'C', 0x2E, 3, kCtrl}}},
                     DecoderCase{"ctrl_s", "\x13", {{'S', 0x1F, 19, kCtrl}}},
                     DecoderCase{"ctrl_y", "\x19", {{'Y', 0x15, 25, kCtrl}}},
@@ -122,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecoderCase{"ss3_home_end", "\x1bOH\x1bOF", {kHome, kEnd}},
         DecoderCase{"vt220_home_end", "\x1b[1~\x1b[4~", {kHome, kEnd}},
         DecoderCase{"rxvt_home_end", "\x1b[7~\x1b[8~", {kHome, kEnd}},
-        DecoderCase{"insert_delete", "\x1b[2~\x1b[3~", {kInsert, kDelete}},
+        DecoderCase{"insert_delete", "\x1b[2~\x1b[3~", {kInsert, kDeleteKey}},
         DecoderCase{"page_up_down", "\x1b[5~\x1b[6~", {kPageUp, kPageDown}},
         DecoderCase{"keypad_5", "\x1b[E", {{0x0C, 0x4C, 0, 0}}}),
     nameOfCase);
@@ -150,14 +126,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DecoderCase{"ctrl_shift_right", "\x1b[1;6C", {with(kRight, kCtrl | kShift)}},
                     DecoderCase{"ctrl_alt_end", "\x1b[1;7F", {with(kEnd, kCtrl | kAlt)}},
                     DecoderCase{"meta_is_alt", "\x1b[1;9D", {with(kLeft, kAlt)}},
-                    DecoderCase{"ctrl_delete", "\x1b[3;5~", {with(kDelete, kCtrl)}},
+                    DecoderCase{"ctrl_delete", "\x1b[3;5~", {with(kDeleteKey, kCtrl)}},
                     DecoderCase{"shift_f1", "\x1b[1;2P", {with(kF1, kShift)}},
                     DecoderCase{"ss3_with_modifier", "\x1bO5D", {with(kLeft, kCtrl)}},
-                    DecoderCase{
-                        "rxvt_shift_ctrl",
-                        "\x1b[2$\x1b[7^\x1b[3@",
-                        {with(kInsert, kShift), with(kHome, kCtrl), with(kDelete, kCtrl | kShift)}},
-                    DecoderCase{"shift_tab", "\x1b[Z", {with(kTab, kShift)}}),
+                    DecoderCase{"rxvt_shift_ctrl",
+                                "\x1b[2$\x1b[7^\x1b[3@",
+                                {with(kInsert, kShift), with(kHome, kCtrl),
+                                 with(kDeleteKey, kCtrl | kShift)}},
+                    DecoderCase{"shift_tab", "\x1b[Z", {with(kTabKey, kShift)}}),
     nameOfCase);
 
 INSTANTIATE_TEST_SUITE_P(
@@ -167,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "a",
                                 {with(kLetterA, kAlt)}},
                     DecoderCase{"alt_cyrillic", "\x1b\xD0\xB4", {{'L', 0x26, 0xE4, kAlt}}},
-                    DecoderCase{"alt_backspace", "\x1b\x7F", {with(kBackspace, kAlt)}},
+                    DecoderCase{"alt_backspace", "\x1b\x7F", {with(kBackspaceKey, kAlt)}},
                     DecoderCase{"alt_enter", "\x1b\r", {with(kEnter, kAlt)}},
                     DecoderCase{"alt_sequence", "\x1b\x1b[A", {with(kUp, kAlt)}},
                     DecoderCase{"esc_then_alt_letter",
@@ -421,7 +397,7 @@ const SequenceCase kEverySequence[] = {
     {"\x1b[Q", functionKey(2)},
     {"\x1b[R", functionKey(3)},
     {"\x1b[S", functionKey(4)},
-    {"\x1b[Z", with(kTab, kShift)},
+    {"\x1b[Z", with(kTabKey, kShift)},
     {"\x1bOA", kUp},
     {"\x1bOB", kDown},
     {"\x1bOC", kRight},
@@ -460,7 +436,7 @@ const SequenceCase kEverySequence[] = {
     // VT220's numbers, rxvt's Home and End, kitty's keypad 5.
     {"\x1b[1~", kHome},
     {"\x1b[2~", kInsert},
-    {"\x1b[3~", kDelete},
+    {"\x1b[3~", kDeleteKey},
     {"\x1b[4~", kEnd},
     {"\x1b[5~", kPageUp},
     {"\x1b[6~", kPageDown},
@@ -496,9 +472,9 @@ const SequenceCase kEverySequence[] = {
     {"\x1bOb", with(kDown, kCtrl)},
     {"\x1bOc", with(kRight, kCtrl)},
     {"\x1bOd", with(kLeft, kCtrl)},
-    {"\x1bOI", kTab},
+    {"\x1bOI", kTabKey},
     // rxvt's Shift, Ctrl and Ctrl+Shift finals.
-    {"\x1b[3$", with(kDelete, kShift)},
+    {"\x1b[3$", with(kDeleteKey, kShift)},
     {"\x1b[5^", with(kPageUp, kCtrl)},
     {"\x1b[17@", with(functionKey(6), kCtrl | kShift)},
 };
@@ -570,9 +546,9 @@ struct CodeCase {
 // carries its own flag.
 const CodeCase kEveryKittyCode[] = {
     {13, kEnter},
-    {9, kTab},
-    {8, kBackspace},
-    {127, kBackspace},
+    {9, kTabKey},
+    {8, kBackspaceKey},
+    {127, kBackspaceKey},
     {27, kEsc},
     {57409, {0x6E, 0x53, '.', 0}},
     {57410, {0x6F, 0x35, '/', kEnhanced}},
@@ -938,7 +914,7 @@ const DecoderCase kPeerForms[] = {
     // (not Find and Select).
     {"tilde_numbers",
      "\x1b[1~\x1b[2~\x1b[3~\x1b[4~\x1b[5~\x1b[6~",
-     {kHome, kInsert, kDelete, kEnd, kPageUp, kPageDown}},
+     {kHome, kInsert, kDeleteKey, kEnd, kPageUp, kPageDown}},
     {"tilde_with_modifier", "\x1b[5;3~\x1b[24;2~", {with(kPageUp, kAlt), {0x7B, 0x58, 0, kShift}}},
     // The SS3 keypad.
     {"ss3_keypad",

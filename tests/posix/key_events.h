@@ -37,6 +37,30 @@ struct Key {
   KeyMotion motion = KeyMotion::Stroke;
 };
 
+// The modifier flags, and the keys as a Windows console reports them: virtual key, scan code,
+// character byte in Windows-1251, modifier flags.
+inline constexpr uint32_t kShift = ControlKey::kShift;
+inline constexpr uint32_t kCtrl = ControlKey::kLeftCtrl;
+inline constexpr uint32_t kAlt = ControlKey::kLeftAlt;
+inline constexpr uint32_t kEnhanced = ControlKey::kEnhancedKey;
+
+inline constexpr Key kLetterA{'A', 0x1E, 'a', 0};
+inline constexpr Key kEnter{0x0D, 0x1C, 13, 0};
+inline constexpr Key kEsc{0x1B, 0x01, 27, 0};
+inline constexpr Key kBackspaceKey{0x08, 0x0E, 8, 0};
+inline constexpr Key kTabKey{0x09, 0x0F, 9, 0};
+inline constexpr Key kUp{0x26, 0x48, 0, kEnhanced};
+inline constexpr Key kDown{0x28, 0x50, 0, kEnhanced};
+inline constexpr Key kRight{0x27, 0x4D, 0, kEnhanced};
+inline constexpr Key kLeft{0x25, 0x4B, 0, kEnhanced};
+inline constexpr Key kHome{0x24, 0x47, 0, kEnhanced};
+inline constexpr Key kEnd{0x23, 0x4F, 0, kEnhanced};
+inline constexpr Key kInsert{0x2D, 0x52, 0, kEnhanced};
+inline constexpr Key kDeleteKey{0x2E, 0x53, 0, kEnhanced};
+inline constexpr Key kPageUp{0x21, 0x49, 0, kEnhanced};
+inline constexpr Key kPageDown{0x22, 0x51, 0, kEnhanced};
+inline constexpr Key kF1{0x70, 0x3B, 0, 0};
+
 inline std::vector<KeyEvent> eventsOf(const std::vector<Key>& keys) {
   KeyEvents sent;
   for (const Key& key : keys) {

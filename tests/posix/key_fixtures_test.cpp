@@ -17,11 +17,8 @@ namespace {
 
 using Motion = KeyMotion;
 
-constexpr uint32_t kShift = ControlKey::kShift;
-constexpr uint32_t kCtrl = ControlKey::kLeftCtrl;
-constexpr uint32_t kAlt = ControlKey::kLeftAlt;
 constexpr uint32_t kNum = ControlKey::kNumLock;
-constexpr uint32_t kEnh = ControlKey::kEnhancedKey;
+constexpr uint32_t kEnh = kEnhanced;
 
 Key with(Key key, uint32_t state, Motion motion = Motion::Stroke) {
   key.modifiers = state;
@@ -36,22 +33,8 @@ Key up(Key key, uint32_t state = 0) {
 }
 
 // The keys as a Windows console reports them: virtual key, scan code, character, flags.
-constexpr Key kLetterA{'A', 0x1E, 'a', 0};
-constexpr Key kEnter{0x0D, 0x1C, 13, 0};
 constexpr Key kCtrlEnter{0x0D, 0x1C, 10, kCtrl};
 constexpr Key kKeypadEnter{0x0D, 0x1C, 13, kEnh};
-constexpr Key kTab{0x09, 0x0F, 9, 0};
-constexpr Key kBackspace{0x08, 0x0E, 8, 0};
-constexpr Key kEsc{0x1B, 0x01, 27, 0};
-constexpr Key kHome{0x24, 0x47, 0, kEnh};
-constexpr Key kLeft{0x25, 0x4B, 0, kEnh};
-constexpr Key kRight{0x27, 0x4D, 0, kEnh};
-constexpr Key kEnd{0x23, 0x4F, 0, kEnh};
-constexpr Key kUp{0x26, 0x48, 0, kEnh};
-constexpr Key kInsert{0x2D, 0x52, 0, kEnh};
-constexpr Key kDelete{0x2E, 0x53, 0, kEnh};
-constexpr Key kPageUp{0x21, 0x49, 0, kEnh};
-constexpr Key kF1{0x70, 0x3B, 0, 0};
 constexpr Key kF5{0x74, 0x3F, 0, 0};
 // The keypad without Num Lock: the cursor keys' virtual keys, not enhanced; keypad 5 is Clear.
 constexpr Key kKeypadHome{0x24, 0x47, 0, 0};
@@ -125,9 +108,9 @@ const Expected kKitty = {
     {"shift_return", {down(kShiftKey, kShift), down(kEnter, kShift), up(kShiftKey), up(kEnter)}},
     {"ctrl_return", {down(kCtrlKey, kCtrl), down(kCtrlEnter), up(kCtrlKey), up(kEnter)}},
     {"keypad_enter", tapped(kKeypadEnter)},
-    {"tab", tapped(kTab)},
-    {"shift_tab", heldWith(kShiftKey, kShift, kTab)},
-    {"backspace", tapped(kBackspace)},
+    {"tab", tapped(kTabKey)},
+    {"shift_tab", heldWith(kShiftKey, kShift, kTabKey)},
+    {"backspace", tapped(kBackspaceKey)},
     {"escape", tapped(kEsc)},
     {"home", tapped(kHome)},
     {"left", tapped(kLeft)},
@@ -135,7 +118,7 @@ const Expected kKitty = {
     {"end", tapped(kEnd)},
     {"up", tapped(kUp)},
     {"insert", tapped(kInsert)},
-    {"delete", tapped(kDelete)},
+    {"delete", tapped(kDeleteKey)},
     {"page_up", tapped(kPageUp)},
     {"ctrl_home", heldWith(kCtrlKey, kCtrl, kHome)},
     {"ctrl_left", heldWith(kCtrlKey, kCtrl, kLeft)},
@@ -184,9 +167,9 @@ const Expected kXterm = {
     {"shift_return", {with(kEnter, kShift)}},
     {"ctrl_return", {kCtrlEnter}},
     {"keypad_enter", {kEnter}},
-    {"tab", {kTab}},
-    {"shift_tab", {with(kTab, kShift)}},
-    {"backspace", {kBackspace}},
+    {"tab", {kTabKey}},
+    {"shift_tab", {with(kTabKey, kShift)}},
+    {"backspace", {kBackspaceKey}},
     {"escape", {kEsc}},
     {"home", {kHome}},
     {"left", {kLeft}},
@@ -194,7 +177,7 @@ const Expected kXterm = {
     {"end", {kEnd}},
     {"up", {kUp}},
     {"insert", {kInsert}},
-    {"delete", {kDelete}},
+    {"delete", {kDeleteKey}},
     {"page_up", {kPageUp}},
     {"ctrl_home", {with(kHome, kEnh | kCtrl)}},
     {"ctrl_left", {with(kLeft, kEnh | kCtrl)}},
