@@ -221,15 +221,22 @@ case_kitty_stop_and_continue() {
 # kitty encodes a key by the flags in force when the key comes; the program gives them up as
 # the line ends and reads up to the terminal's answer to its query, so nothing encoded is left.
 then_read_a_line="'$tabulate'; status=\$?; sh -c 'IFS= read -r line; printf %s \"\$line\"' >'$work/next'; (exit \$status)"
-# The line the next reader got (LINE, or the OTHER one where given), and kitty's flags at 0.
-expect_next_line() {
+# The line the next reader got, and kitty's flags at 0. A key that the terminal sent before it
+# took the pop is dropped, never handed on: with `suffix`, the line may then be any end of LINE
+# (the keys typed first after the Enter missing), never anything else.
+expect_next_line() {  # line, [suffix]
   expect_clean_end "$flags_at_0"
   local next
   next=$(cat "$work/next")
-  if [ "$next" != "$1" ] && { [ -z "${2:-}" ] || [ "$next" != "$2" ]; }; then
-    fail "the next reader got '$(cat -A "$work/next")', not '$1'"
+  [ "$next" = "$1" ] && return
+  if [ "${2:-}" = suffix ] && { [ -z "$next" ] || [ "${1%"$next"}" != "$1" ]; }; then
+    echo "the next reader got '$next' of '$1': the keys before were in the terminal's window"
+    return
   fi
+  fail "the next reader got '$(cat -A "$work/next")', not '$1'"
 }
+# An emulated build answers late: the keys typed right after the Enter may fall in the window.
+exact_unless_emulated() { [ -n "${TABULATE_EMULATOR-}" ] && echo suffix || true; }
 # The same where the terminal does not answer the query (tmux).
 expect_next_line_unanswered() {
   expect_clean_end "''"
@@ -247,14 +254,14 @@ case_kitty_rollover() {
   expect_row 9 "${prompt}a"
   keys keydown Return keydown x keyup Return keyup x
   keys key --delay 20 y z Return
-  expect_next_line xyz
+  expect_next_line xyz "$(exact_unless_emulated)"
   row_is 9 "${prompt}a" || fail "the line changed"
 }
 
 # A burst: the line and the next one at 5 ms a key, and at 40 ms. A key that kitty sends before
 # it has taken the pop (about 3 ms after the Enter on a quiet machine, more on one loaded far
-# beyond its cores) comes encoded and is dropped: at 5 ms a key the x may be, never a byte of
-# the protocol.
+# beyond its cores or for an emulated build) comes encoded and is dropped: at 5 ms a key the
+# first keys after the Enter may be, never a byte of the protocol.
 burst() {
   write_wrapper "$then_read_a_line"
   start_x
@@ -264,8 +271,8 @@ burst() {
   expect_next_line "$2" "${3:-}"
   row_is 9 "${prompt}abc" || fail "the line is not abc"
 }
-case_kitty_burst_5ms() { burst 5 xyz yz; }
-case_kitty_burst_40ms() { burst 40 xyz; }
+case_kitty_burst_5ms() { burst 5 xyz suffix; }
+case_kitty_burst_40ms() { burst 40 xyz "$(exact_unless_emulated)"; }
 
 # The same in tmux with extended-keys on, which passes the keyboard's modes through (tmux inside
 # kitty). tmux does not answer the query for kitty's flags.
