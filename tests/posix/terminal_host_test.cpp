@@ -296,12 +296,10 @@ TEST(TerminalHostOnATerminal, CloseReadsUpToTheAnswerAfterTheModesAreGivenUp) {
     host.flush();  // the request goes with the first frame
     pty.type("\x1b[?31u\x1b[13u");
     EXPECT_EQ(takeEvents(host, 1), (std::vector<Event>{{true, VirtualKey::kReturn, 13, 0}}));
-    std::thread terminal([&pty] {
-      if (!isSent(pty, kReleaseAndAsk)) return;
-      pty.type("\x1b[120;;120u\x1b[13;1:3u\x1b[99;5u\x1b[?0uxyz\r");
-    });
+    // Given up at the Enter's press, with Return still held: not at its release.
+    ASSERT_TRUE(isSent(pty, kReleaseAndAsk));
+    pty.type("\x1b[120;;120u\x1b[13;1:3u\x1b[99;5u\x1b[?0uxyz\r");
     host.close();
-    terminal.join();
   }
   EXPECT_EQ(leftForTheNextReader(pty), "xyz\r");
 }
