@@ -131,44 +131,35 @@ else
 fi
 finish "typed line"
 
-# --- typed Cyrillic: stored and echoed as the ANSI code page's bytes, not the input one's -----
-start "$tabulate" ""
-if wait_for 90 screen_is "$report"; then
-  tmux_ send-keys -t tabulate -l 'жЖёЯя'
-  if wait_for 30 screen_and_cursor_are "$(expected_screen жЖёЯя)" "$((prompt_width + 5)),9"; then
-    pass
+# Types TEXT (Cyrillic) once the report is there, and expects it stored and echoed behind the
+# prompt; then Enter ends the program. WHAT names the case.
+expect_typed_cyrillic() {  # what, text
+  if wait_for 90 screen_is "$report"; then
+    tmux_ send-keys -t tabulate -l "$2"
+    if wait_for 30 screen_and_cursor_are "$(expected_screen "$2")" "$((prompt_width + ${#2})),9"
+    then
+      pass
+    else
+      fail "$1: cursor $(cursor), screen:"
+      diff <(echo "$(expected_screen "$2")") <(echo "$(screen)")
+    fi
   else
-    fail "Cyrillic: cursor $(cursor), screen:"
-    diff <(echo "$(expected_screen жЖёЯя)") <(echo "$(screen)")
+    fail "$1: the report did not appear; screen:"
+    screen
   fi
-else
-  fail "Cyrillic: the report did not appear"
-fi
-finish "Cyrillic"
+  finish "$1"
+}
+
+# --- typed Cyrillic: stored and echoed as code page 1251's bytes, not the input page's --------
+start "$tabulate" ""
+expect_typed_cyrillic Cyrillic жЖёЯя
 
 # --- a Western system (ANSI code page 1252), the console starting at 437, 850 or 65001 -------
 # The texts are shown, and typed Cyrillic stored and echoed, in their own code page, 1251,
 # whatever the system's and the console's pages are.
 for code_page in 437 850 65001; do
-  rm -f "$work/status"
-  runs=$((${runs:-0} + 1))
-  socket="tabulate-wine-$$-$RANDOM-$runs"
-  tmux_ -f /dev/null start-server \; set-option -g status off \; \
-    new-session -d -s tabulate -x 80 -y 25 \
-    "LC_ALL=C.UTF-8 $(printf '%q ' "$wine_run" "$prefix") cmd /c 'chcp $code_page >nul & Z:$tabulate'; echo \$? >'$work/status'; sleep 600"
-  if wait_for 90 screen_is "$report"; then
-    tmux_ send-keys -t tabulate -l 'жЯ'
-    if wait_for 30 screen_and_cursor_are "$(expected_screen жЯ)" "$((prompt_width + 2)),9"; then
-      pass
-    else
-      fail "Western system, console at $code_page: cursor $(cursor), screen:"
-      diff <(echo "$(expected_screen жЯ)") <(echo "$(screen)")
-    fi
-  else
-    fail "Western system, console at $code_page: the report did not appear; screen:"
-    screen
-  fi
-  finish "Western system, console at $code_page"
+  LC_ALL=C.UTF-8 start cmd "/c 'chcp $code_page >nul & Z:$tabulate'"
+  expect_typed_cyrillic "Western system, console at $code_page" жЯ
 done
 
 # --- Esc erases the whole line (wine reports it without its character) -----------------------
