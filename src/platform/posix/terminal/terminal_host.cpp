@@ -56,11 +56,11 @@
 // waiting is asked once (FIONREAD) after each wait; that many are read without another wait.
 // Where the terminal speaks kitty's protocol, the modes are given up and the flags asked for as
 // soon as the Enter's press is read, and close() reads up to the answer, and no further
-// (keyboard_modes.h). pause() waits in
-// poll() without a time-out while nothing is pending, on the session's signals too: a key, a
-// resize, a continue or a stalled terminal that takes bytes again ends the wait at once, and an
-// ending or stopping signal takes its course there. While a lone Esc waits for the rest of a
-// sequence it waits only until kEscapeWait after the last byte, then the Esc is the Esc key.
+// (keyboard_modes.h). pause() waits in poll() without a time-out while nothing is pending, on
+// the session's signals too: a key, a resize, a continue or a stalled terminal that takes bytes
+// again ends the wait at once, and an ending or stopping signal takes its course there. While a
+// lone Esc waits for the rest of a sequence it waits only until kEscapeWait after the last byte,
+// then the Esc is the Esc key.
 //
 // Job control. While the process group is not the terminal's foreground group (started with
 // &, or continued with bg) the terminal is the shell's: nothing is drawn, no key is read and
@@ -88,6 +88,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <utility>
@@ -132,14 +133,7 @@ TerminalSize windowAtOpen(int fd) {
 int openNonBlocking(int fd) {
 #if defined(__linux__)
   char path[32] = "/proc/self/fd/";
-  char digits[12];
-  int count = 0;
-  for (unsigned value = static_cast<unsigned>(fd); count == 0 || value != 0; value /= 10) {
-    digits[count++] = static_cast<char>('0' + value % 10);
-  }
-  size_t at = std::strlen(path);
-  while (count > 0) path[at++] = digits[--count];
-  path[at] = '\0';
+  *std::to_chars(path + std::strlen(path), path + sizeof path - 1, fd).ptr = '\0';
 #else
   char path[256];
   if (ttyname_r(fd, path, sizeof path) != 0) return -1;
@@ -216,9 +210,6 @@ TerminalHost::~TerminalHost() {
 // and dropped.
 void TerminalHost::close() {
   if (closed_) return;
-  uint32_t answers = decoder_.flagsAnswers();
-  bool asked = answersBeforeEarlyRelease_ >= 0;
-  if (asked) answers = static_cast<uint32_t>(answersBeforeEarlyRelease_);
   if (showing_ && TerminalSession::inForeground()) {
     frame_.clear();
     if (drawn_) {
@@ -227,12 +218,14 @@ void TerminalHost::close() {
     }
     if (KeyboardModes::takeReleaseForFrame()) {
       frame_ += KeyboardModes::kRelease;
-      asked = keysRaw_ && answers > 0;
-      if (asked) frame_ += KeyboardModes::kAskFlags;
+      if (keysRaw_ && decoder_.flagsAnswers() > 0) {
+        frame_ += KeyboardModes::kAskFlags;
+        answersBeforeQuery_ = decoder_.flagsAnswers();
+      }
     }
     if (!frame_.empty()) writeToTerminal(frame_);
   }
-  if (asked) readToTheAnswer(answers);
+  readToTheAnswer();
   if (keysRaw_ || watching_) TerminalSession::leave();
   if (frameFd_ >= 0) ::close(frameFd_);
   frameFd_ = -1;
@@ -497,7 +490,7 @@ void TerminalHost::readBytes() {
     last = taken + std::min(unread, std::max(kReadBatch - taken, 0));
   };
   const auto answered = [&] {
-    return awaitingAnswer_ && decoder_.flagsAnswers() != answersBefore_;
+    return awaitingAnswer_ && decoder_.flagsAnswers() != answersBeforeQuery_;
   };
   while (taken < last && !lineMayEnd_ && !answered()) {
     uint8_t bytes[2];
@@ -578,7 +571,7 @@ void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
   if (key.character == kEnterByte || key.virtualKeyCode == VirtualKey::kMenu) lineMayEnd_ = true;
   if (key.character == kEnterByte && motion != KeyMotion::Up &&
       (key.controlKeyState & ControlKey::kLeftAlt) == 0) {
-    giveUpModesAtTheEnter();
+    giveUpModesAndAsk();
   }
   if (keysRaw_ && motion != KeyMotion::Up && !awaitingAnswer_) {
     const int signal = signalKeys_.signalOf(key.character);
@@ -594,30 +587,30 @@ void TerminalHost::takeOtherKey(const KeyEvent& key, KeyMotion motion) {
   }
 }
 
-// A press of Enter's CR without the left Alt ends the line whatever comes after it. Where the
-// terminal speaks kitty's protocol the modes go at once, with the query, before the line is
-// echoed: every key typed after it then comes as typed as early as the terminal allows (close()
-// reads up to the answer).
-void TerminalHost::giveUpModesAtTheEnter() {
-  if (!keysRaw_ || awaitingAnswer_ || answersBeforeEarlyRelease_ >= 0) return;
+// Where the modes are in force and the terminal answered the query for kitty's flags, gives
+// them up now with the query again: at the press of an Enter's CR without the left Alt, which
+// ends the line whatever comes after it (before the line is echoed, so that the keys typed after
+// it come as typed as early as the terminal allows), and before a signal key's signal.
+void TerminalHost::giveUpModesAndAsk() {
+  if (!keysRaw_ || awaitingAnswer_ || answersBeforeQuery_) return;
   const uint32_t answers = decoder_.flagsAnswers();
-  if (answers == 0 || !KeyboardModes::release(inputFd_, true)) return;
-  answersBeforeEarlyRelease_ = static_cast<int64_t>(answers);
+  if (answers > 0 && KeyboardModes::release(inputFd_, true)) answersBeforeQuery_ = answers;
 }
 
-// Reads up to the terminal's next answer to the query for its flags, for a little while, and no
-// further; the events read are dropped with the rest of those not taken.
-void TerminalHost::readToTheAnswer(uint32_t answersBefore) {
+// Reads up to the terminal's answer to the query that went with the modes, if one did, for a
+// little while, and no further; the events read are dropped with the rest of those not taken.
+void TerminalHost::readToTheAnswer() {
+  if (!answersBeforeQuery_) return;
   const Clock::time_point deadline = Clock::now() + kAnswerWait;
   awaitingAnswer_ = true;
-  answersBefore_ = answersBefore;
-  while (decoder_.flagsAnswers() == answersBefore && !keys_.ended() &&
+  while (decoder_.flagsAnswers() == answersBeforeQuery_ && !keys_.ended() &&
          TerminalSession::inForeground()) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     if (left.count() <= 0) break;
     readInput(static_cast<int>(left.count()));
   }
   awaitingAnswer_ = false;
+  answersBeforeQuery_.reset();
 }
 
 // A signal key that came as a sequence: the driver would signal at once. The keyboard's modes
@@ -625,8 +618,8 @@ void TerminalHost::readToTheAnswer(uint32_t answersBefore) {
 // it comes after the process has ended.
 void TerminalHost::signalOnceTheModesAreGivenUp() {
   const int signal = std::exchange(pendingSignal_, 0);
-  const uint32_t answers = decoder_.flagsAnswers();
-  if (KeyboardModes::release(inputFd_, answers > 0)) readToTheAnswer(answers);
+  giveUpModesAndAsk();
+  readToTheAnswer();
   KeyboardModes::signalForeground(inputFd_, signal);
   TerminalSession::takeSignals();  // ours among them: it takes its course now
 }

@@ -10,6 +10,7 @@
 // sides take characters through encoding/, the terminal's own encoding.
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -110,8 +111,8 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   void endOfInput();
   void take(const KeyEvent& key, KeyMotion motion) override;  // KeySink: each key decoded
   void takeOtherKey(const KeyEvent& key, KeyMotion motion);
-  void readToTheAnswer(uint32_t answersBefore);
-  void giveUpModesAtTheEnter();
+  void giveUpModesAndAsk();
+  void readToTheAnswer();
   void signalOnceTheModesAreGivenUp();
   int millisecondsUntilEscapeExpires() const;
 
@@ -139,11 +140,11 @@ class TerminalHost final : public ConsoleHost, private KeySink {
   KeyEventQueue keys_{kReadBatch};  // key events read and not yet taken; the end of input
   int unreadBytes_ = 0;             // bytes the terminal holds that are known to be there
   bool lineMayEnd_ = false;         // the last key read may end the line: reading stops there
-  bool awaitingAnswer_ = false;     // bytes are read one at a time up to the answer
-  uint32_t answersBefore_ = 0;      // the answers to the flags query before the awaited one
-  int64_t answersBeforeEarlyRelease_ = -1;  // the modes went at the Enter, after that many answers
-  bool readSinceWait_ = false;              // bytes were read since the last pause
-  KeyboardModes::SignalKeys signalKeys_;    // the terminal's signal characters, while raw
-  Clock::time_point escapeDeadline_{};      // when a waiting Esc becomes the Esc key
+  // The modes were given up with the query for kitty's flags, after that many answers to it.
+  std::optional<uint32_t> answersBeforeQuery_;
+  bool awaitingAnswer_ = false;           // bytes are read one at a time up to the answer
+  bool readSinceWait_ = false;            // bytes were read since the last pause
+  KeyboardModes::SignalKeys signalKeys_;  // the terminal's signal characters, while raw
+  Clock::time_point escapeDeadline_{};    // when a waiting Esc becomes the Esc key
   int pendingSignal_ = 0;  // the signal of a signal key sent as a sequence, not yet raised
 };
