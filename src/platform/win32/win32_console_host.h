@@ -53,7 +53,7 @@ class Win32ConsoleHost final : public ConsoleHost {
   void writeCharacter(uint8_t character, CellPosition cell) override;
   void writeAttribute(uint16_t attribute, CellPosition cell) override;
   // A run in two calls, its characters and its attribute, whatever its length: every console
-  // call is a round trip to the console's server.
+  // call is a round trip to the console's server (under wine the report's run 0.24 s -> 0.08 s).
   void writeCells(const uint8_t* characters, uint32_t length, CellPosition start,
                   uint16_t attribute) override;
   void scrollRectangle(const CellRectangle& scroll, const CellRectangle& clip,
